@@ -1,0 +1,421 @@
+#include "json/envelope_reader.hpp"
+
+#include <boost/json/basic_parser_impl.hpp>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "json/surrogate_mender.hpp"
+
+namespace quenlo::json {
+namespace {
+
+// Each byte that is not valid UTF-8 becomes U+FFFD.
+std::string ToValidUtf8(std::string&& s) {
+  std::size_t i = 0;
+  auto valid = [&](std::size_t at) -> std::size_t {
+    auto b0 = static_cast<unsigned char>(s[at]);
+    if (b0 < 0x80) {
+      return 1;
+    }
+    auto in = [&](std::size_t k, unsigned char lo, unsigned char hi) {
+      if (at + k >= s.size()) {
+        return false;
+      }
+      auto b = static_cast<unsigned char>(s[at + k]);
+      return b >= lo && b <= hi;
+    };
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      return in(1, 0x80, 0xBF) ? 2 : 0;
+    }
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+      return in(1, b0 == 0xE0 ? 0xA0 : 0x80, b0 == 0xED ? 0x9F : 0xBF) && in(2, 0x80, 0xBF) ? 3
+                                                                                             : 0;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+      return in(1, b0 == 0xF0 ? 0x90 : 0x80, b0 == 0xF4 ? 0x8F : 0xBF) && in(2, 0x80, 0xBF) &&
+                     in(3, 0x80, 0xBF)
+                 ? 4
+                 : 0;
+    }
+    return 0;
+  };
+  for (; i < s.size(); ++i) {
+    if (static_cast<unsigned char>(s[i]) >= 0x80) {
+      break;
+    }
+  }
+  if (i == s.size()) {
+    return std::move(s);
+  }
+  std::string out(s, 0, i);
+  while (i < s.size()) {
+    auto n = valid(i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(s, i, n);
+      i += n;
+    }
+  }
+  return out;
+}
+
+enum class Field { kNone, kData, kType, kMetadata, kTimestamp, kUnknown };
+
+// Exact match first, then Unicode simple case folding. The only non-ASCII characters whose
+// simple folding is an ASCII letter are U+017F (s) and U+212A (k).
+Field Classify(std::string_view key) {
+  std::string folded;
+  for (std::size_t i = 0; i < key.size();) {
+    auto b = static_cast<unsigned char>(key[i]);
+    if (b < 0x80) {
+      folded.push_back(static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b));
+      ++i;
+    } else if (key.substr(i, 2) == "\xC5\xBF") {
+      folded.push_back('s');
+      i += 2;
+    } else if (key.substr(i, 3) == "\xE2\x84\xAA") {
+      folded.push_back('k');
+      i += 3;
+    } else {
+      return Field::kUnknown;
+    }
+    if (folded.size() > 9) {
+      return Field::kUnknown;
+    }
+  }
+  if (folded == "data") {
+    return Field::kData;
+  }
+  if (folded == "type") {
+    return Field::kType;
+  }
+  if (folded == "metadata") {
+    return Field::kMetadata;
+  }
+  if (folded == "timestamp") {
+    return Field::kTimestamp;
+  }
+  return Field::kUnknown;
+}
+
+struct Handler {
+  static constexpr std::size_t max_object_size = static_cast<std::size_t>(-1);
+  static constexpr std::size_t max_array_size = static_cast<std::size_t>(-1);
+  static constexpr std::size_t max_key_size = static_cast<std::size_t>(-1);
+  static constexpr std::size_t max_string_size = static_cast<std::size_t>(-1);
+
+  MCPRequest request;
+  std::string failure;
+  int depth = 0;  // containers open around the next event
+  Field field = Field::kNone;
+  std::string text;    // string or key pieces
+  std::string number;  // number pieces
+
+  // Containers of `data` under construction, innermost last, with the key awaiting a value.
+  struct Frame {
+    Value value;
+    std::string key;
+  };
+  std::vector<Frame> frames;
+  std::string metadataKey;
+
+  bool Refuse(boost::system::error_code& ec, std::string why) {
+    failure = std::move(why);
+    ec = boost::json::error::extra_data;  // any code: the failure text is what is reported
+    return false;
+  }
+
+  // A complete value of `data`, at any depth.
+  void PutData(Value v) {
+    if (frames.empty()) {
+      request.Data = std::move(v);
+      return;
+    }
+    auto& top = frames.back();
+    if (auto* arr = std::get_if<Array>(&top.value.v)) {
+      arr->push_back(std::move(v));
+    } else {
+      std::get<Object>(top.value.v).insert_or_assign(std::move(top.key), std::move(v));
+    }
+  }
+
+  bool Scalar(boost::system::error_code& ec, std::optional<Value> v, const char* kind) {
+    if (depth == 0) {
+      if (v && v->IsNull()) {
+        return true;
+      }
+      return Refuse(ec, std::string("json: the body must be an object or null, not ") + kind);
+    }
+    if (depth == 1) {
+      switch (field) {
+        case Field::kType:
+          if (v && v->IsNull()) {
+            return true;
+          }
+          if (v && v->AsString()) {
+            request.Type = std::move(std::get<std::string>(v->v));
+            return true;
+          }
+          return Refuse(ec, std::string("json: \"type\" must be a string, not ") + kind);
+        case Field::kTimestamp:
+          if (v && v->IsNull()) {
+            return true;
+          }
+          if (v && v->AsInt()) {
+            request.Timestamp = *v->AsInt();
+            return true;
+          }
+          return Refuse(ec,
+                        std::string("json: \"timestamp\" must be a 64-bit integer, not ") + kind);
+        case Field::kMetadata:
+          if (v && v->IsNull()) {
+            request.Metadata.clear();
+            return true;
+          }
+          return Refuse(ec, std::string("json: \"metadata\" must be an object, not ") + kind);
+        case Field::kData:
+          if (!v) {
+            return Refuse(ec, "json: a number in \"data\" is beyond the range of a double");
+          }
+          PutData(std::move(*v));
+          return true;
+        default:
+          return true;
+      }
+    }
+    if (field == Field::kData) {
+      if (!v) {
+        return Refuse(ec, "json: a number in \"data\" is beyond the range of a double");
+      }
+      PutData(std::move(*v));
+      return true;
+    }
+    if (field == Field::kMetadata) {
+      if (v && v->IsNull()) {
+        request.Metadata[metadataKey] = "";
+        return true;
+      }
+      if (v && v->AsString()) {
+        request.Metadata[metadataKey] = std::move(std::get<std::string>(v->v));
+        return true;
+      }
+      return Refuse(ec, std::string("json: \"metadata\" members must be strings, not ") + kind);
+    }
+    return true;
+  }
+
+  bool Begin(boost::system::error_code& ec, bool object) {
+    if (depth == 0) {
+      if (!object) {
+        return Refuse(ec, "json: the body must be an object or null, not an array");
+      }
+    } else if (depth == 1) {
+      switch (field) {
+        case Field::kType:
+          return Refuse(ec, "json: \"type\" must be a string, not a container");
+        case Field::kTimestamp:
+          return Refuse(ec, "json: \"timestamp\" must be a 64-bit integer, not a container");
+        case Field::kMetadata:
+          if (!object) {
+            return Refuse(ec, "json: \"metadata\" must be an object, not an array");
+          }
+          break;
+        case Field::kData:
+          frames.push_back(Frame{object ? Value(Object{}) : Value(Array{}), {}});
+          break;
+        default:
+          break;
+      }
+    } else if (field == Field::kData) {
+      frames.push_back(Frame{object ? Value(Object{}) : Value(Array{}), {}});
+    } else if (field == Field::kMetadata) {
+      return Refuse(ec, "json: \"metadata\" members must be strings, not containers");
+    }
+    ++depth;
+    return true;
+  }
+
+  bool End() {
+    --depth;
+    if (depth >= 1 && field == Field::kData) {
+      auto done = std::move(frames.back().value);
+      frames.pop_back();
+      PutData(std::move(done));
+    }
+    return true;
+  }
+
+  std::optional<Value> Number(std::string_view last, double parsed) {
+    number.append(last);
+    if (field != Field::kData || depth == 0) {
+      number.clear();
+      return Value(parsed);
+    }
+    if (std::isinf(parsed)) {
+      number.clear();
+      return std::nullopt;
+    }
+    // The parser's own doubles can be 1-2 ULP off; from_chars rounds correctly.
+    double d = parsed;
+    auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), d);
+    (void)ptr;
+    if (ec != std::errc{}) {
+      d = parsed;  // underflow: the parser's zero
+    }
+    number.clear();
+    return Value(d);
+  }
+
+  bool on_document_begin(boost::system::error_code&) { return true; }
+  bool on_document_end(boost::system::error_code&) { return true; }
+  bool on_object_begin(boost::system::error_code& ec) { return Begin(ec, true); }
+  bool on_object_end(std::size_t, boost::system::error_code&) { return End(); }
+  bool on_array_begin(boost::system::error_code& ec) { return Begin(ec, false); }
+  bool on_array_end(std::size_t, boost::system::error_code&) { return End(); }
+  bool on_key_part(std::string_view s, std::size_t, boost::system::error_code&) {
+    text.append(s);
+    return true;
+  }
+  bool on_key(std::string_view s, std::size_t, boost::system::error_code&) {
+    text.append(s);
+    auto key = ToValidUtf8(std::move(text));
+    text.clear();
+    if (depth == 1) {
+      field = Classify(key);
+    } else if (field == Field::kData) {
+      frames.back().key = std::move(key);
+    } else if (field == Field::kMetadata) {
+      metadataKey = std::move(key);
+    }
+    return true;
+  }
+  bool on_string_part(std::string_view s, std::size_t, boost::system::error_code&) {
+    text.append(s);
+    return true;
+  }
+  bool on_string(std::string_view s, std::size_t, boost::system::error_code& ec) {
+    text.append(s);
+    auto value = ToValidUtf8(std::move(text));
+    text.clear();
+    return Scalar(ec, Value(std::move(value)), "a string");
+  }
+  bool on_number_part(std::string_view s, boost::system::error_code&) {
+    number.append(s);
+    return true;
+  }
+  bool on_int64(std::int64_t i, std::string_view s, boost::system::error_code& ec) {
+    if (depth == 1 && field == Field::kTimestamp) {
+      number.clear();
+      return Scalar(ec, Value(i), "a number");
+    }
+    return Scalar(ec, Number(s, static_cast<double>(i)), "a number");
+  }
+  bool on_uint64(std::uint64_t u, std::string_view s, boost::system::error_code& ec) {
+    return Scalar(ec, Number(s, static_cast<double>(u)), "a number");
+  }
+  bool on_double(double d, std::string_view s, boost::system::error_code& ec) {
+    return Scalar(ec, Number(s, d), "a number");
+  }
+  bool on_bool(bool b, boost::system::error_code& ec) {
+    return Scalar(ec, Value(b), b ? "true" : "false");
+  }
+  bool on_null(boost::system::error_code& ec) { return Scalar(ec, Value(nullptr), "null"); }
+  bool on_comment_part(std::string_view, boost::system::error_code&) { return true; }
+  bool on_comment(std::string_view, boost::system::error_code&) { return true; }
+};
+
+boost::json::parse_options Options() {
+  boost::json::parse_options opt;
+  opt.max_depth = 10000;
+  opt.allow_invalid_utf8 = true;
+  return opt;
+}
+
+}  // namespace
+
+struct EnvelopeReader::Impl {
+  boost::json::basic_parser<Handler> parser{Options()};
+  SurrogateMender mender;
+  std::string mended;
+  std::size_t fed = 0;
+  Status status = Status::kNeedMore;
+  std::string failure;
+
+  Status Parse(bool more) {
+    boost::system::error_code ec;
+    parser.write_some(more, mended.data(), mended.size(), ec);
+    mended.clear();
+    if (ec) {
+      failure = parser.handler().failure.empty() ? "json: " + ec.message()
+                                                 : parser.handler().failure;
+      return status = Status::kRefused;
+    }
+    if (parser.done()) {
+      return status = Status::kDone;
+    }
+    return Status::kNeedMore;
+  }
+};
+
+EnvelopeReader::EnvelopeReader() : impl_(std::make_unique<Impl>()) {}
+EnvelopeReader::~EnvelopeReader() = default;
+
+EnvelopeReader::Status EnvelopeReader::Write(std::string_view piece) {
+  auto& m = *impl_;
+  if (m.status != Status::kNeedMore || piece.empty()) {
+    return m.status;
+  }
+  auto room = kMaxValueBytes - m.fed;
+  bool capped = piece.size() > room;
+  piece = piece.substr(0, room);
+  m.fed += piece.size();
+  m.mender.Feed(piece, m.mended);
+  if (capped) {
+    m.mender.Finish(m.mended);
+  }
+  auto status = m.Parse(true);
+  if (status == Status::kNeedMore && m.fed == kMaxValueBytes && capped) {
+    m.failure = "json: the first value is larger than 1048576 bytes";
+    return m.status = Status::kRefused;
+  }
+  return status;
+}
+
+EnvelopeReader::Status EnvelopeReader::Finish() {
+  auto& m = *impl_;
+  if (m.status != Status::kNeedMore) {
+    return m.status;
+  }
+  m.mender.Finish(m.mended);
+  return m.Parse(false);
+}
+
+void EnvelopeReader::Fail(std::string text) {
+  impl_->failure = std::move(text);
+  impl_->status = Status::kRefused;
+}
+
+const std::string& EnvelopeReader::Failure() const { return impl_->failure; }
+
+MCPRequest& EnvelopeReader::Request() { return impl_->parser.handler().request; }
+
+EnvelopeReader::Status ReadEnvelope(std::string_view body, MCPRequest& out,
+                                    std::string& failure) {
+  EnvelopeReader reader;
+  auto status = reader.Write(body);
+  if (status == EnvelopeReader::Status::kNeedMore) {
+    status = reader.Finish();
+  }
+  if (status == EnvelopeReader::Status::kDone) {
+    out = std::move(reader.Request());
+  } else {
+    failure = reader.Failure();
+  }
+  return status;
+}
+
+}  // namespace quenlo::json

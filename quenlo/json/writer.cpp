@@ -1,0 +1,189 @@
+#include "json/writer.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include "util/errors.hpp"
+
+namespace quenlo::json {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when the byte there starts none.
+std::size_t ValidSequence(std::string_view s, std::size_t i) {
+  auto b0 = static_cast<unsigned char>(s[i]);
+  auto cont = [&](std::size_t k, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+    if (i + k >= s.size()) {
+      return false;
+    }
+    auto b = static_cast<unsigned char>(s[i + k]);
+    return b >= lo && b <= hi;
+  };
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    return cont(1) ? 2 : 0;
+  }
+  if (b0 >= 0xE0 && b0 <= 0xEF) {
+    unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80;
+    unsigned char hi = b0 == 0xED ? 0x9F : 0xBF;
+    return cont(1, lo, hi) && cont(2) ? 3 : 0;
+  }
+  if (b0 >= 0xF0 && b0 <= 0xF4) {
+    unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80;
+    unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;
+    return cont(1, lo, hi) && cont(2) && cont(3) ? 4 : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void AppendString(std::string& out, std::string_view s) {
+  out.push_back('"');
+  std::size_t start = 0;
+  auto flush = [&](std::size_t end) { out.append(s.substr(start, end - start)); };
+  for (std::size_t i = 0; i < s.size();) {
+    auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      if (b >= 0x20 && b != '"' && b != '\\' && b != '<' && b != '>' && b != '&') {
+        ++i;
+        continue;
+      }
+      flush(i);
+      switch (b) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+          out += "\\u00";
+          out.push_back(kHex[b >> 4]);
+          out.push_back(kHex[b & 0xF]);
+      }
+      start = ++i;
+      continue;
+    }
+    auto n = ValidSequence(s, i);
+    if (n == 0) {
+      flush(i);
+      out += "\\ufffd";
+      start = ++i;
+      continue;
+    }
+    if (n == 3 && b == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xA8) {
+      flush(i);
+      out += (static_cast<unsigned char>(s[i + 2]) == 0xA8) ? "\\u2028" : "\\u2029";
+      start = i + 3;
+    }
+    i += n;
+  }
+  flush(s.size());
+  out.push_back('"');
+}
+
+bool AppendDouble(std::string& out, double d) {
+  if (!std::isfinite(d)) {
+    return false;
+  }
+  char buf[64];
+  auto magnitude = std::fabs(d);
+  bool exponent = magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21);
+  auto format = exponent ? std::chars_format::scientific : std::chars_format::fixed;
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, format);
+  (void)ec;
+  std::string_view text(buf, static_cast<std::size_t>(end - buf));
+  if (exponent) {
+    // "1.5e-07" becomes "1.5e-7"; positive exponents keep their sign and digits.
+    auto n = text.size();
+    if (n >= 4 && text[n - 4] == 'e' && text[n - 3] == '-' && text[n - 2] == '0') {
+      out.append(text.substr(0, n - 2));
+      out.push_back(text[n - 1]);
+      return true;
+    }
+  }
+  out.append(text);
+  return true;
+}
+
+void AppendInt(std::string& out, std::int64_t i) {
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, i);
+  (void)ec;
+  out.append(buf, end);
+}
+
+bool AppendValue(std::string& out, const Value& value) {
+  struct Visitor {
+    std::string& out;
+    bool operator()(std::nullptr_t) const {
+      out += "null";
+      return true;
+    }
+    bool operator()(bool b) const {
+      out += b ? "true" : "false";
+      return true;
+    }
+    bool operator()(std::int64_t i) const {
+      AppendInt(out, i);
+      return true;
+    }
+    bool operator()(double d) const { return AppendDouble(out, d); }
+    bool operator()(const std::string& s) const {
+      AppendString(out, s);
+      return true;
+    }
+    bool operator()(const Array& a) const {
+      out.push_back('[');
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        if (i > 0) {
+          out.push_back(',');
+        }
+        if (!AppendValue(out, a[i])) {
+          return false;
+        }
+      }
+      out.push_back(']');
+      return true;
+    }
+    bool operator()(const Object& o) const {
+      out.push_back('{');
+      bool first = true;
+      for (const auto& [key, member] : o) {
+        if (!first) {
+          out.push_back(',');
+        }
+        first = false;
+        AppendString(out, key);
+        out.push_back(':');
+        if (!AppendValue(out, member)) {
+          return false;
+        }
+      }
+      out.push_back('}');
+      return true;
+    }
+  };
+  return std::visit(Visitor{out}, value.v);
+}
+
+boost::system::result<std::string> WriteText(const Value& value) {
+  std::string out;
+  if (!AppendValue(out, value)) {
+    return make_error_code(Error::kUnsupportedNumber);
+  }
+  return out;
+}
+
+boost::system::result<std::string> WriteLine(const Value& value) {
+  auto text = WriteText(value);
+  if (text) {
+    text->push_back('\n');
+  }
+  return text;
+}
+
+}  // namespace quenlo::json

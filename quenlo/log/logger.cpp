@@ -1,0 +1,130 @@
+#include "log/logger.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <ctime>
+#include <vector>
+
+#include "log/logfmt.hpp"
+#include "timefmt/moment.hpp"
+#include "timefmt/time_format.hpp"
+
+namespace quenlo::log {
+namespace {
+
+constexpr std::string_view kLevelNames[] = {"DEBUG", "INFO", "WARN", "ERROR"};
+
+std::int64_t NowNanos() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+void WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    auto n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+Logger& StdoutLogger() {
+  static Logger logger(STDOUT_FILENO);
+  return logger;
+}
+
+std::atomic<Logger*> defaultLogger{nullptr};
+
+}  // namespace
+
+Attr Text(std::string_view key, std::string_view value) { return Attr{key, std::string(value)}; }
+
+Attr Int(std::string_view key, std::int64_t value) {
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  (void)ec;
+  return Attr{key, std::string(buf, end)};
+}
+
+Attr Map(std::string_view key, std::initializer_list<MapEntry> entries) {
+  std::vector<const MapEntry*> sorted;
+  sorted.reserve(entries.size());
+  for (const auto& e : entries) {
+    sorted.push_back(&e);
+  }
+  std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->key < b->key; });
+  std::string text = "map[";
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    if (i > 0) {
+      text.push_back(' ');
+    }
+    text += sorted[i]->key;
+    text.push_back(':');
+    text += sorted[i]->value;
+  }
+  text.push_back(']');
+  return Attr{key, std::move(text)};
+}
+
+void AppendRecordTime(std::string& out, std::int64_t unixNanos) {
+  timefmt::Moment moment{unixNanos};
+  auto second = moment.UnixSeconds();
+  auto millis = static_cast<int>((unixNanos - second * 1000000000) / 1000000);
+  const auto& tm = timefmt::LocalCalendar(second);
+  timefmt::AppendDateTime(out, tm);
+  out.push_back('.');
+  out.push_back(static_cast<char>('0' + millis / 100));
+  out.push_back(static_cast<char>('0' + millis / 10 % 10));
+  out.push_back(static_cast<char>('0' + millis % 10));
+  timefmt::AppendZone(out, tm);
+}
+
+Logger::Logger(int fd, Level lowest) : fd_(fd), lowest_(lowest) {}
+
+void Logger::Log(Level level, std::string_view msg, std::initializer_list<Attr> attrs) {
+  if (level < lowest_) {
+    return;
+  }
+  thread_local std::string line;
+  line.clear();
+  line += "time=";
+  AppendRecordTime(line, NowNanos());
+  line += " level=";
+  line += kLevelNames[static_cast<int>(level)];
+  line += " msg=";
+  AppendValue(line, msg);
+  for (const auto& attr : attrs) {
+    line.push_back(' ');
+    line += attr.key;
+    line.push_back('=');
+    AppendValue(line, attr.value);
+  }
+  line.push_back('\n');
+  std::lock_guard lock(mutex_);
+  WriteAll(fd_, line);
+}
+
+void Logger::Diagnostic(std::string_view line) {
+  if (!line.empty() && line.back() == '\n') {
+    line.remove_suffix(1);
+  }
+  Info(line);
+}
+
+Logger& Default() {
+  auto* logger = defaultLogger.load(std::memory_order_acquire);
+  return logger != nullptr ? *logger : StdoutLogger();
+}
+
+void SetDefault(Logger* logger) { defaultLogger.store(logger, std::memory_order_release); }
+
+}  // namespace quenlo::log

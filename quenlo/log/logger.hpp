@@ -1,0 +1,68 @@
+// The process-wide structured logger: one logfmt line per record on standard output.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace quenlo::log {
+
+enum class Level { kDebug, kInfo, kWarn, kError };
+
+// One key=value pair of a record. The value is already rendered as text; it is quoted by the
+// text rule when the line is written.
+struct Attr {
+  std::string_view key;
+  std::string value;
+};
+
+[[nodiscard]] Attr Text(std::string_view key, std::string_view value);
+[[nodiscard]] Attr Int(std::string_view key, std::int64_t value);
+
+class Logger {
+ public:
+  // Writes to file descriptor `fd`; records below `lowest` are dropped.
+  explicit Logger(int fd, Level lowest = Level::kInfo);
+
+  void Log(Level level, std::string_view msg, std::initializer_list<Attr> attrs = {});
+  void Debug(std::string_view msg, std::initializer_list<Attr> attrs = {}) {
+    Log(Level::kDebug, msg, attrs);
+  }
+  void Info(std::string_view msg, std::initializer_list<Attr> attrs = {}) {
+    Log(Level::kInfo, msg, attrs);
+  }
+  void Error(std::string_view msg, std::initializer_list<Attr> attrs = {}) {
+    Log(Level::kError, msg, attrs);
+  }
+
+  // The sink of the HTTP layer's own diagnostics: each line becomes one INFO record with the
+  // line, less one trailing line feed, as its message.
+  void Diagnostic(std::string_view line);
+
+ private:
+  int fd_;
+  Level lowest_;
+  std::mutex mutex_;
+};
+
+// The process-wide logger; writes to standard output until SetDefault replaces it.
+Logger& Default();
+void SetDefault(Logger* logger);
+
+// Appends the record time "YYYY-MM-DDThh:mm:ss.mmm" plus "Z" or "±hh:mm" in the local zone.
+void AppendRecordTime(std::string& out, std::int64_t unixNanos);
+
+}  // namespace quenlo::log
+
+namespace quenlo::log {
+
+// A map value, written as "map[k:v k:v]" with the pairs in ascending key order.
+struct MapEntry {
+  std::string_view key;
+  std::string value;
+};
+[[nodiscard]] Attr Map(std::string_view key, std::initializer_list<MapEntry> entries);
+
+}  // namespace quenlo::log

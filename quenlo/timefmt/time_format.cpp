@@ -1,0 +1,119 @@
+#include "timefmt/time_format.hpp"
+
+#include <locale.h>
+
+#include <cstdio>
+#include <string>
+
+#include "util/errors.hpp"
+
+namespace quenlo::timefmt {
+namespace {
+
+void Append2(std::string& out, int v) {
+  out.push_back(static_cast<char>('0' + v / 10 % 10));
+  out.push_back(static_cast<char>('0' + v % 10));
+}
+
+void AppendYear(std::string& out, int year) {
+  if (year >= 0 && year <= 9999) {
+    Append2(out, year / 100);
+    Append2(out, year % 100);
+    return;
+  }
+  char buf[16];
+  int n = std::snprintf(buf, sizeof buf, "%04d", year);
+  out.append(buf, static_cast<std::size_t>(n));
+}
+
+locale_t CLocale() {
+  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return locale;
+}
+
+}  // namespace
+
+void AppendDateTime(std::string& out, const std::tm& tm) {
+  AppendYear(out, tm.tm_year + 1900);
+  out.push_back('-');
+  Append2(out, tm.tm_mon + 1);
+  out.push_back('-');
+  Append2(out, tm.tm_mday);
+  out.push_back('T');
+  Append2(out, tm.tm_hour);
+  out.push_back(':');
+  Append2(out, tm.tm_min);
+  out.push_back(':');
+  Append2(out, tm.tm_sec);
+}
+
+void AppendZone(std::string& out, const std::tm& tm) {
+  long minutes = tm.tm_gmtoff / 60;
+  if (minutes == 0) {
+    out.push_back('Z');
+    return;
+  }
+  out.push_back(minutes < 0 ? '-' : '+');
+  if (minutes < 0) {
+    minutes = -minutes;
+  }
+  Append2(out, static_cast<int>(minutes / 60));
+  out.push_back(':');
+  Append2(out, static_cast<int>(minutes % 60));
+}
+
+std::string DefaultRendering(const Moment& t) {
+  const auto& tm = LocalCalendar(t.UnixSeconds());
+  std::string out;
+  out.reserve(25);
+  AppendDateTime(out, tm);
+  AppendZone(out, tm);
+  return out;
+}
+
+boost::system::result<std::string> RenderLayout(const Moment& t, std::string_view layout) {
+  // strftime returns 0 both for an empty rendering and for a buffer too small, so a leading
+  // plain character keeps every successful rendering non-empty.
+  std::string pattern;
+  pattern.reserve(layout.size() + 1);
+  pattern.push_back('x');
+  pattern.append(layout);
+  const auto& tm = LocalCalendar(t.UnixSeconds());
+  std::string out(pattern.size() * 4 + 64, '\0');
+  for (;;) {
+    auto n = strftime_l(out.data(), out.size(), pattern.c_str(), &tm, CLocale());
+    if (n > 0) {
+      out.resize(n);
+      out.erase(0, 1);
+      return out;
+    }
+    if (out.size() > kMaxRenderedBytes) {
+      return make_error_code(Error::kInvalidTimeFormat);
+    }
+    out.resize(out.size() * 2);
+  }
+}
+
+boost::system::result<std::string> formatTime(const Moment& t, std::string_view format) {
+  auto rendered = RenderLayout(t, format);
+  if (!rendered || *rendered == format) {
+    return make_error_code(Error::kInvalidTimeFormat);
+  }
+  return rendered;
+}
+
+std::string CompactLocalStamp(const Moment& t) {
+  const auto& tm = LocalCalendar(t.UnixSeconds());
+  std::string out;
+  out.reserve(15);
+  AppendYear(out, tm.tm_year + 1900);
+  Append2(out, tm.tm_mon + 1);
+  Append2(out, tm.tm_mday);
+  out.push_back('-');
+  Append2(out, tm.tm_hour);
+  Append2(out, tm.tm_min);
+  Append2(out, tm.tm_sec);
+  return out;
+}
+
+}  // namespace quenlo::timefmt

@@ -1,0 +1,34 @@
+// Rendering moments: the default RFC 3339 form and caller layouts (strftime conversions).
+#pragma once
+
+#include <boost/system/result.hpp>
+#include <string>
+#include <string_view>
+
+#include "timefmt/moment.hpp"
+
+namespace quenlo::timefmt {
+
+// RFC 3339 with whole seconds in the local zone: "2026-12-15T07:11:40Z" at offset zero,
+// otherwise "2026-12-15T15:11:40+08:00".
+[[nodiscard]] std::string DefaultRendering(const Moment& t);
+
+// Renders `layout` by strftime conversions in the C locale and the local zone. The output has
+// no length limit of its own; a rendering beyond kMaxRenderedBytes fails.
+[[nodiscard]] boost::system::result<std::string> RenderLayout(const Moment& t,
+                                                             std::string_view layout);
+inline constexpr std::size_t kMaxRenderedBytes = 1 << 20;
+
+// Renders `t` by `format`; a layout whose rendering equals itself is refused with
+// "无效的时间格式".
+[[nodiscard]] boost::system::result<std::string> formatTime(const Moment& t,
+                                                           std::string_view format);
+
+// Appends "YYYY-MM-DDThh:mm:ss" and the zone designator ("Z" or "±hh:mm") of a calendar time.
+void AppendDateTime(std::string& out, const std::tm& tm);
+void AppendZone(std::string& out, const std::tm& tm);
+
+// "YYYYMMDD-hhmmss" of the local calendar.
+[[nodiscard]] std::string CompactLocalStamp(const Moment& t);
+
+}  // namespace quenlo::timefmt

@@ -1,0 +1,101 @@
+#include "timefmt/time_format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+namespace quenlo::timefmt {
+namespace {
+
+// 2026-12-15T07:11:40Z and 2026-07-01T12:00:00Z, one in winter and one in summer.
+constexpr std::int64_t kWinter = 1797318700;
+constexpr std::int64_t kSummer = 1782907200;
+
+Moment At(std::int64_t seconds) { return Moment{seconds * 1000000000}; }
+
+std::string Zone() {
+  const char* tz = std::getenv("TZ");
+  return tz ? tz : "";
+}
+
+TEST(TimeFormat, DefaultRenderingFollowsTheZone) {
+  struct Expect {
+    const char* zone;
+    const char* winter;
+    const char* summer;
+  };
+  const Expect table[] = {
+      {"UTC", "2026-12-15T07:11:40Z", "2026-07-01T12:00:00Z"},
+      {"Asia/Shanghai", "2026-12-15T15:11:40+08:00", "2026-07-01T20:00:00+08:00"},
+      {"America/New_York", "2026-12-15T02:11:40-05:00", "2026-07-01T08:00:00-04:00"},
+  };
+  for (const auto& e : table) {
+    if (Zone() != e.zone) {
+      continue;
+    }
+    EXPECT_EQ(DefaultRendering(At(kWinter)), e.winter);
+    EXPECT_EQ(DefaultRendering(At(kSummer)), e.summer);
+    return;
+  }
+  GTEST_SKIP() << "no expectation for TZ=" << Zone();
+}
+
+TEST(TimeFormat, LayoutsRenderLocalTime) {
+  auto t = At(kWinter);
+  auto date = formatTime(t, "%Y-%m-%d %H:%M:%S");
+  ASSERT_TRUE(date);
+  EXPECT_TRUE(std::regex_match(*date, std::regex(R"(2026-12-1[45] \d\d:\d\d:40)"))) << *date;
+  EXPECT_EQ(DefaultRendering(t).substr(0, 19), date->substr(0, 10) + "T" + date->substr(11));
+  auto words = formatTime(t, "%a %b %%");
+  ASSERT_TRUE(words);
+  EXPECT_TRUE(*words == "Tue Dec %" || *words == "Mon Dec %") << *words;
+  EXPECT_EQ(*formatTime(t, "%Y%m"), "202612");
+}
+
+TEST(TimeFormat, ALayoutThatRendersAsItselfIsRefused) {
+  for (const char* layout : {"no conversions", "", "2006-01-02", "%%%"}) {
+    SCOPED_TRACE(layout);
+    auto r = formatTime(At(kWinter), layout);
+    if (std::string(layout) == "%%%") {
+      continue;  // glibc's choice for a dangling "%"; only checked for not crashing
+    }
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "无效的时间格式");
+  }
+}
+
+TEST(TimeFormat, LongLayoutsAndLongRenderingsAreComplete) {
+  std::string layout;
+  for (int i = 0; i < 5000; ++i) {
+    layout += "%Y-";
+  }
+  auto r = formatTime(At(kWinter), layout);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->size(), 25000u);
+  auto wide = formatTime(At(kWinter), "%c%c%c%c%c%c%c%c%c%c");
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->size(), 240u);
+  auto padded = RenderLayout(At(kWinter), "%5000Y");
+  ASSERT_TRUE(padded);
+  EXPECT_EQ(padded->size(), 5000u);
+  EXPECT_EQ(padded->substr(4996), "2026");
+  EXPECT_FALSE(RenderLayout(At(kWinter), "%99999999Y"));
+}
+
+TEST(TimeFormat, EmptyRenderingIsNotAFailure) {
+  auto r = RenderLayout(At(kWinter), "");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, "");
+}
+
+TEST(TimeFormat, CompactStampIsLocal) {
+  auto stamp = CompactLocalStamp(At(kWinter));
+  auto rendering = DefaultRendering(At(kWinter));
+  EXPECT_EQ(stamp, rendering.substr(0, 4) + rendering.substr(5, 2) + rendering.substr(8, 2) + "-" +
+                       rendering.substr(11, 2) + rendering.substr(14, 2) + rendering.substr(17, 2));
+}
+
+}  // namespace
+}  // namespace quenlo::timefmt

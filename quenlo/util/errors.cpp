@@ -1,0 +1,31 @@
+#include "util/errors.hpp"
+
+#include <string>
+
+namespace quenlo {
+namespace {
+
+class Category final : public boost::system::error_category {
+ public:
+  const char* name() const noexcept override { return "quenlo"; }
+  std::string message(int ev) const override {
+    switch (static_cast<Error>(ev)) {
+      case Error::kUnsupportedNumber:
+        return "json: unsupported value: NaN or infinity";
+      case Error::kRandomSourceFailed:
+        return "random source failed";
+      case Error::kInvalidTimeFormat:
+        return "无效的时间格式";
+    }
+    return "unknown error";
+  }
+};
+
+}  // namespace
+
+const boost::system::error_category& ErrorCategory() {
+  static const Category category;
+  return category;
+}
+
+}  // namespace quenlo

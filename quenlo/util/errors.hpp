@@ -1,0 +1,24 @@
+// The server's own failure codes; each message is the text that gets logged or sent.
+#pragma once
+
+#include <boost/system/error_code.hpp>
+#include <type_traits>
+
+namespace quenlo {
+
+enum class Error {
+  kUnsupportedNumber = 1,  // NaN or infinity handed to the JSON writer
+  kRandomSourceFailed,     // getrandom could not deliver
+  kInvalidTimeFormat,      // a layout that renders as itself
+};
+
+const boost::system::error_category& ErrorCategory();
+
+inline boost::system::error_code make_error_code(Error e) {
+  return {static_cast<int>(e), ErrorCategory()};
+}
+
+}  // namespace quenlo
+
+template <>
+struct boost::system::is_error_code_enum<quenlo::Error> : std::true_type {};

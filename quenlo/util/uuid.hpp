@@ -1,0 +1,15 @@
+// Version-4 UUIDs from the operating system's cryptographic random source.
+#pragma once
+
+#include <boost/system/result.hpp>
+#include <string>
+
+namespace quenlo {
+
+// 36 lowercase characters in groups of 8-4-4-4-12; fails when getrandom cannot deliver.
+[[nodiscard]] boost::system::result<std::string> NewUuid();
+
+// Test hook: makes every later NewUuid fail while `fail` is true.
+void SetUuidSourceFailing(bool fail);
+
+}  // namespace quenlo
