@@ -16,6 +16,10 @@ class Category final : public boost::system::error_category {
         return "random source failed";
       case Error::kInvalidTimeFormat:
         return "无效的时间格式";
+      case Error::kServerClosed:
+        return "http: Server closed";
+      case Error::kDeadlineExceeded:
+        return "context deadline exceeded";
     }
     return "unknown error";
   }

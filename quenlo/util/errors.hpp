@@ -10,6 +10,8 @@ enum class Error {
   kUnsupportedNumber = 1,  // NaN or infinity handed to the JSON writer
   kRandomSourceFailed,     // getrandom could not deliver
   kInvalidTimeFormat,      // a layout that renders as itself
+  kServerClosed,           // serving ended because a shutdown began
+  kDeadlineExceeded,       // the shutdown's deadline passed first
 };
 
 const boost::system::error_category& ErrorCategory();

@@ -1,0 +1,79 @@
+// What a handler sees of a request and of its response, and the handler type itself.
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/system/error_code.hpp>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "http/headers.hpp"
+
+namespace quenlo::http {
+
+struct BodyPiece {
+  std::string data;              // decoded body bytes; empty at the end or on failure
+  bool end = false;              // the body has been read to its end
+  boost::system::error_code ec;  // the read failed (time limit, broken connection)
+};
+
+class Request {
+ public:
+  virtual ~Request() = default;
+
+  [[nodiscard]] virtual std::string_view Method() const = 0;
+  // The target as sent, its percent-decoded path and its raw query (without "?").
+  [[nodiscard]] virtual std::string_view Target() const = 0;
+  [[nodiscard]] virtual std::string_view Path() const = 0;
+  [[nodiscard]] virtual std::string_view RawQuery() const = 0;
+  [[nodiscard]] virtual bool HasQuery() const = 0;
+  // 10 for HTTP/1.0, 11 for HTTP/1.1.
+  [[nodiscard]] virtual int Version() const = 0;
+  [[nodiscard]] virtual const Headers& Header() const = 0;
+  [[nodiscard]] virtual std::string_view RemoteAddress() const = 0;
+
+  // The next piece of the body. Sends the interim 100 Continue when the client asked for it.
+  virtual boost::asio::awaitable<BodyPiece> ReadBody() = 0;
+
+  // The request's cancellation: fires once, when the peer goes away, a read of the body or a
+  // write fails, or the handler returns. Waiting on a fired cancellation returns at once.
+  [[nodiscard]] virtual bool Cancelled() const = 0;
+  virtual boost::asio::awaitable<void> WaitCancelled() = 0;
+
+  // Marks a long-lived response (an event stream) whose cancellation a graceful shutdown fires.
+  virtual void EndOnShutdown() = 0;
+};
+
+class ResponseWriter {
+ public:
+  virtual ~ResponseWriter() = default;
+
+  virtual Headers& Header() = 0;
+  // Sets the status; has effect only before anything has been sent.
+  virtual void WriteHeader(int status) = 0;
+  // Buffers body bytes. Fails once an earlier write or flush has failed.
+  virtual boost::system::error_code Write(std::string_view data) = 0;
+  // Sends the header, if not yet sent, and what has been written so far.
+  virtual boost::asio::awaitable<boost::system::error_code> Flush() = 0;
+};
+
+// A handler runs on its connection's task; it returns when the response is complete.
+using Handler = std::function<boost::asio::awaitable<void>(ResponseWriter&, Request&)>;
+
+// Thrown by a handler to abort its request: the connection is closed where the reply stands.
+class RequestAbort : public std::runtime_error {
+ public:
+  explicit RequestAbort(const std::string& reason);
+  // The stack at the throw, at most 64 KiB of text.
+  [[nodiscard]] const std::string& StackTrace() const { return stack_; }
+
+ private:
+  std::string stack_;
+};
+
+// The plain-text error reply: drops Content-Length, sets the plain text type and nosniff, sends
+// `status` and writes `message` plus one line feed.
+void Error(ResponseWriter& w, int status, std::string_view message);
+
+}  // namespace quenlo::http

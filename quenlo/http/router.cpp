@@ -1,0 +1,54 @@
+#include "http/router.hpp"
+
+#include "http/url.hpp"
+
+namespace quenlo::http {
+namespace {
+
+constexpr std::string_view kNotFound = "404 page not found";
+
+void Redirect(ResponseWriter& w, const Request& r, const std::string& cleaned) {
+  std::string location = EscapePath(cleaned);
+  if (r.HasQuery()) {
+    location.push_back('?');
+    location.append(r.RawQuery());
+  }
+  auto& h = w.Header();
+  h.Set("Location", location);
+  bool get = r.Method() == "GET";
+  if (get || r.Method() == "HEAD") {
+    h.Set("Content-Type", "text/html; charset=utf-8");
+  }
+  w.WriteHeader(301);
+  if (get) {
+    (void)w.Write("<a href=\"" + HtmlEscape(location) + "\">Moved Permanently</a>.\n\n");
+  }
+}
+
+}  // namespace
+
+void Router::Handle(std::string path, Handler handler) {
+  routes_.insert_or_assign(std::move(path), std::move(handler));
+}
+
+boost::asio::awaitable<void> Router::Serve(ResponseWriter& w, Request& r) const {
+  if (r.Method() != "CONNECT") {
+    auto cleaned = CleanPath(r.Path());
+    if (cleaned != r.Path()) {
+      Redirect(w, r, cleaned);
+      co_return;
+    }
+  }
+  auto it = routes_.find(std::string(r.Path()));
+  if (it == routes_.end()) {
+    Error(w, 404, kNotFound);
+    co_return;
+  }
+  co_await it->second(w, r);
+}
+
+Handler Router::AsHandler() const {
+  return [this](ResponseWriter& w, Request& r) { return Serve(w, r); };
+}
+
+}  // namespace quenlo::http

@@ -1,0 +1,22 @@
+// Exact, case-sensitive routing on cleaned paths, with 301 redirects and 404 replies.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+#include "http/handler.hpp"
+
+namespace quenlo::http {
+
+class Router {
+ public:
+  void Handle(std::string path, Handler handler);
+  boost::asio::awaitable<void> Serve(ResponseWriter& w, Request& r) const;
+  // The router as a handler; the router must outlive it.
+  [[nodiscard]] Handler AsHandler() const;
+
+ private:
+  std::unordered_map<std::string, Handler> routes_;
+};
+
+}  // namespace quenlo::http

@@ -1,0 +1,64 @@
+// The HTTP/1.0 and HTTP/1.1 server: listener, connection cycle, time limits, graceful shutdown.
+#pragma once
+
+#include <boost/system/error_code.hpp>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "http/handler.hpp"
+
+namespace quenlo::http {
+
+using namespace std::chrono_literals;
+
+struct ServerOptions {
+  // "::" listens on every local interface, IPv4 and IPv6, through one dual-stack socket.
+  std::string address = "::";
+  unsigned short port = 8080;  // 0 picks an ephemeral port (tests)
+  std::chrono::steady_clock::duration readTimeout = 10s;
+  std::chrono::steady_clock::duration writeTimeout = 10s;
+  std::chrono::steady_clock::duration idleTimeout = 120s;
+  // Request line and header fields together.
+  std::size_t maxHeaderBytes = 1048576 + 4096;
+  // I/O threads, each with an io_context of its own; 0 means one per core.
+  unsigned threads = 0;
+  // Receives the layer's own diagnostics, one line each.
+  std::function<void(std::string_view)> diagnostics;
+};
+
+class Server {
+ public:
+  Server(ServerOptions options, Handler handler);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Opens the listening socket and serves until a shutdown begins (kServerClosed) or accepting
+  // fails for good (that failure). Blocks the calling thread.
+  boost::system::error_code Serve();
+
+  // Blocks until Serve is listening; the bound port, or nullopt when listening failed.
+  std::optional<unsigned short> WaitListening();
+
+  // Stops accepting, closes idle connections as they become idle, and returns once none is left
+  // open, or kDeadlineExceeded at `deadline`. Event streams are cancelled; other requests in
+  // flight run to completion.
+  boost::system::error_code Shutdown(std::chrono::steady_clock::time_point deadline);
+
+  // Open connections (new, active or idle); for tests.
+  [[nodiscard]] std::size_t OpenConnections() const;
+
+  struct Impl;
+
+ private:
+  std::shared_ptr<Impl> impl_;
+};
+
+// Raises the soft limit of open files to the hard limit.
+void RaiseOpenFileLimit();
+
+}  // namespace quenlo::http

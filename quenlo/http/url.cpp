@@ -1,0 +1,160 @@
+#include "http/url.hpp"
+
+#include <vector>
+
+namespace quenlo::http {
+namespace {
+
+int Unhex(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
+}
+
+constexpr char kUpperHex[] = "0123456789ABCDEF";
+
+bool IsUnreserved(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_' || c == '.' || c == '~';
+}
+
+}  // namespace
+
+std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '%') {
+      if (i + 2 >= text.size()) {
+        return std::nullopt;
+      }
+      int hi = Unhex(text[i + 1]);
+      int lo = Unhex(text[i + 2]);
+      if (hi < 0 || lo < 0) {
+        return std::nullopt;
+      }
+      out.push_back(static_cast<char>(hi * 16 + lo));
+      i += 2;
+    } else if (c == '+' && plusIsSpace) {
+      out.push_back(' ');
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string CleanPath(std::string_view p) {
+  if (p.empty()) {
+    return "/";
+  }
+  std::string input = p.front() == '/' ? std::string(p) : "/" + std::string(p);
+  std::vector<std::string_view> segments;
+  std::string_view rest(input);
+  while (!rest.empty()) {
+    auto slash = rest.find('/');
+    auto seg = rest.substr(0, slash);
+    if (seg == "..") {
+      if (!segments.empty()) {
+        segments.pop_back();
+      }
+    } else if (!seg.empty() && seg != ".") {
+      segments.push_back(seg);
+    }
+    if (slash == std::string_view::npos) {
+      break;
+    }
+    rest.remove_prefix(slash + 1);
+  }
+  std::string out;
+  for (auto seg : segments) {
+    out.push_back('/');
+    out.append(seg);
+  }
+  if (out.empty()) {
+    return "/";
+  }
+  if (input.back() == '/') {
+    out.push_back('/');
+  }
+  return out;
+}
+
+std::string EscapePath(std::string_view path) {
+  std::string out;
+  for (unsigned char c : path) {
+    bool keep = IsUnreserved(c) || c == '/' || c == '$' || c == '&' || c == '+' || c == ',' ||
+                c == ':' || c == ';' || c == '=' || c == '@';
+    if (keep) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kUpperHex[c >> 4]);
+      out.push_back(kUpperHex[c & 0xF]);
+    }
+  }
+  return out;
+}
+
+std::string FormValue(std::string_view query, std::string_view key) {
+  while (!query.empty()) {
+    auto amp = query.find('&');
+    auto pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (pair.empty() || pair.find(';') != std::string_view::npos) {
+      continue;
+    }
+    auto eq = pair.find('=');
+    auto name = PercentDecode(pair.substr(0, eq), true);
+    auto value = PercentDecode(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1),
+                               true);
+    if (!name || !value) {
+      continue;
+    }
+    if (*name == key) {
+      return *value;
+    }
+  }
+  return {};
+}
+
+std::string FormEncode(std::string_view value) {
+  std::string out;
+  for (unsigned char c : value) {
+    if (IsUnreserved(c)) {
+      out.push_back(static_cast<char>(c));
+    } else if (c == ' ') {
+      out.push_back('+');
+    } else {
+      out.push_back('%');
+      out.push_back(kUpperHex[c >> 4]);
+      out.push_back(kUpperHex[c & 0xF]);
+    }
+  }
+  return out;
+}
+
+std::string HtmlEscape(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&#34;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace quenlo::http

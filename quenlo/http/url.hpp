@@ -1,0 +1,30 @@
+// Request targets: percent-decoding, path cleaning, escaping, and form decoding of queries.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quenlo::http {
+
+// Decodes %XX escapes; nullopt when an escape is malformed. With `plusIsSpace`, "+" is a blank.
+[[nodiscard]] std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace);
+
+// The canonical form of a path: "/" for empty, a leading "/", no runs of "/", no "." or ".."
+// segments; a trailing "/" of the input stays.
+[[nodiscard]] std::string CleanPath(std::string_view path);
+
+// Percent-encodes what a path may not hold literally (uppercase hex).
+[[nodiscard]] std::string EscapePath(std::string_view path);
+
+// The first value of `key` in a form-encoded query: pairs split on "&", a pair holding ";" or a
+// malformed escape ignored, "+" read as a blank. Empty when absent.
+[[nodiscard]] std::string FormValue(std::string_view rawQuery, std::string_view key);
+
+// Form-encodes a value: unreserved characters kept, blank as "+", every other byte as %XX.
+[[nodiscard]] std::string FormEncode(std::string_view value);
+
+// Escapes & < > " ' for HTML text.
+[[nodiscard]] std::string HtmlEscape(std::string_view text);
+
+}  // namespace quenlo::http

@@ -1,0 +1,98 @@
+#include "service/submit_handler.hpp"
+
+#include "json/envelope_reader.hpp"
+#include "json/writer.hpp"
+#include "log/logger.hpp"
+#include "service/time_operations.hpp"
+#include "timefmt/moment.hpp"
+#include "util/errors.hpp"
+#include "util/uuid.hpp"
+
+namespace quenlo {
+namespace {
+
+constexpr std::string_view kInvalidBody = "无效的请求体";
+constexpr std::string_view kUnsupportedType = "不支持的请求类型";
+
+OperationOutcome Dispatch(const MCPRequest& request) {
+  if (request.Type == "get_current_time") {
+    return handleGetCurrentTimeRequest(request.Data);
+  }
+  if (request.Type == "subscribe_time_stream") {
+    return handleSubscribeTimeStreamRequest(request.Data);
+  }
+  return {nullptr, std::string(kUnsupportedType), false};
+}
+
+// Reads the body piece by piece until the envelope reader has the first value or refuses.
+boost::asio::awaitable<bool> ReadEnvelope(http::Request& r, json::EnvelopeReader& reader) {
+  using Status = json::EnvelopeReader::Status;
+  auto status = Status::kNeedMore;
+  while (status == Status::kNeedMore) {
+    auto piece = co_await r.ReadBody();
+    if (piece.ec) {
+      reader.Fail("reading the request body failed: " + piece.ec.message());
+      co_return false;
+    }
+    status = piece.end ? reader.Finish() : reader.Write(piece.data);
+  }
+  co_return status == Status::kDone;
+}
+
+}  // namespace
+
+boost::system::result<std::string> WriteResponseLine(const MCPResponse& response) {
+  std::string out = R"({"success":)";
+  out += response.Success ? "true" : "false";
+  if (!response.Message.empty()) {
+    out += R"(,"message":)";
+    json::AppendString(out, response.Message);
+  }
+  if (!response.Data.IsNull()) {
+    out += R"(,"data":)";
+    if (!json::AppendValue(out, response.Data)) {
+      return make_error_code(Error::kUnsupportedNumber);
+    }
+  }
+  if (!response.RequestID.empty()) {
+    out += R"(,"request_id":)";
+    json::AppendString(out, response.RequestID);
+  }
+  out += R"(,"timestamp":)";
+  json::AppendInt(out, response.Timestamp);
+  out += "}\n";
+  return out;
+}
+
+boost::asio::awaitable<void> handleSubmit(http::ResponseWriter& w, http::Request& r) {
+  auto started = timefmt::Moment::Now();
+  auto uuid = NewUuid();
+  if (!uuid) {
+    throw http::RequestAbort(uuid.error().message());
+  }
+  auto requestID = "req-" + std::to_string(started.unixNanos) + "-" + uuid->substr(0, 8);
+  auto& logger = log::Default();
+  logger.Info("处理MCP提交请求", {log::Text("request_id", requestID)});
+
+  json::EnvelopeReader reader;
+  if (!co_await ReadEnvelope(r, reader)) {
+    logger.Error("解析请求体失败",
+                 {log::Text("request_id", requestID), log::Text("error", reader.Failure())});
+    http::Error(w, 400, kInvalidBody);
+    co_return;
+  }
+
+  auto outcome = Dispatch(reader.Request());
+  MCPResponse response{outcome.Success, std::move(outcome.Message), std::move(outcome.Result),
+                       requestID, timefmt::Moment::Now().UnixSeconds()};
+  w.Header().Set("Content-Type", "application/json");
+  auto text = WriteResponseLine(response);
+  boost::system::error_code ec = text ? w.Write(*text) : text.error();
+  if (ec) {
+    logger.Error("发送响应失败",
+                 {log::Text("request_id", requestID), log::Text("error", ec.message())});
+  }
+  logger.Info("MCP提交请求处理完成", {log::Text("request_id", requestID)});
+}
+
+}  // namespace quenlo

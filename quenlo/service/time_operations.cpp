@@ -1,0 +1,108 @@
+#include "service/time_operations.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "http/url.hpp"
+#include "log/logger.hpp"
+#include "timefmt/time_format.hpp"
+
+namespace quenlo {
+namespace {
+
+constexpr std::string_view kInvalidData = "数据格式无效";
+constexpr std::string_view kFormatFailedPrefix = "时间格式化失败: ";
+constexpr std::string_view kGetSucceeded = "获取当前时间成功";
+constexpr std::string_view kSubscribeSucceeded = "时间流订阅成功";
+constexpr std::string_view kStreamDescription = "请通过SSE连接接收实时时间更新";
+// Scheme, host, port and path are fixed whatever address the request came to.
+constexpr std::string_view kStreamAddress = "http://localhost:8080/sse";
+
+std::string LayoutOf(const json::Object& data) {
+  auto it = data.find("format");
+  if (it == data.end()) {
+    return {};
+  }
+  const auto* s = it->second.AsString();
+  return s != nullptr ? *s : std::string();
+}
+
+}  // namespace
+
+std::int64_t NormalizedInterval(const json::Object& data) {
+  auto it = data.find("interval");
+  if (it == data.end()) {
+    return 1;
+  }
+  std::int64_t interval = 0;
+  if (const auto* d = it->second.AsDouble()) {
+    // 2^63 is exact as a double; anything at or beyond it, or below -2^63, is out of range.
+    constexpr double kLimit = 9223372036854775808.0;
+    double x = std::trunc(*d);
+    interval = (x >= kLimit || x < -kLimit || std::isnan(x)) ? INT64_MIN
+                                                              : static_cast<std::int64_t>(x);
+  } else if (const auto* i = it->second.AsInt()) {
+    interval = *i;
+  }
+  return interval <= 0 ? 1 : interval;
+}
+
+OperationOutcome handleGetCurrentTimeRequest(const json::Value& data) {
+  const auto* object = data.AsObject();
+  if (object == nullptr) {
+    return {nullptr, std::string(kInvalidData), false};
+  }
+  auto layout = LayoutOf(*object);
+  auto moment = timefmt::Moment::Now();
+  auto& logger = log::Default();
+  logger.Info("处理获取当前时间请求", {log::Text("format", layout)});
+  std::string formatted;
+  if (!layout.empty()) {
+    auto rendered = timefmt::formatTime(moment, layout);
+    if (!rendered) {
+      auto refusal = rendered.error().message();
+      logger.Error("时间格式化失败", {log::Text("error", refusal)});
+      return {nullptr, std::string(kFormatFailedPrefix) + refusal, false};
+    }
+    formatted = std::move(*rendered);
+  } else {
+    formatted = timefmt::DefaultRendering(moment);
+  }
+  auto seconds = moment.UnixSeconds();
+  logger.Info("获取当前时间请求处理完成",
+              {log::Map("result", {{"current_time", formatted},
+                                   {"timestamp", std::to_string(seconds)}})});
+  json::Object result;
+  result.emplace("current_time", std::move(formatted));
+  result.emplace("timestamp", seconds);
+  return {std::move(result), std::string(kGetSucceeded), true};
+}
+
+OperationOutcome handleSubscribeTimeStreamRequest(const json::Value& data) {
+  const auto* object = data.AsObject();
+  if (object == nullptr) {
+    return {nullptr, std::string(kInvalidData), false};
+  }
+  auto interval = NormalizedInterval(*object);
+  auto layout = LayoutOf(*object);
+  auto& logger = log::Default();
+  logger.Info("处理时间流订阅请求", {log::Int("interval", interval), log::Text("format", layout)});
+  auto moment = timefmt::Moment::Now();
+  auto streamID = "time-stream-" + timefmt::CompactLocalStamp(moment);
+  // The address carries the stream's parameters, so that following it gives this stream.
+  std::string address(kStreamAddress);
+  address += "?interval=" + std::to_string(interval);
+  if (!layout.empty()) {
+    address += "&format=" + http::FormEncode(layout);
+  }
+  json::Object result;
+  result.emplace("stream_id", streamID);
+  result.emplace("sse_url", std::move(address));
+  result.emplace("interval", interval);
+  result.emplace("format", std::move(layout));
+  result.emplace("description", std::string(kStreamDescription));
+  logger.Info("时间流订阅成功", {log::Text("stream_id", streamID)});
+  return {std::move(result), std::string(kSubscribeSucceeded), true};
+}
+
+}  // namespace quenlo
