@@ -7,7 +7,7 @@ dir=build
 flags=(-DCMAKE_BUILD_TYPE=Release)
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-sanitize
-  flags=(-DCMAKE_BUILD_TYPE=Debug -DQUENLO_SANITIZE=ON)
+  flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" -DQUENLO_SANITIZE=ON)
 fi
 cmake -S . -B "$dir" "${flags[@]}" >&2
 cmake --build "$dir" -j"$(nproc)" >&2

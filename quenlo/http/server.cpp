@@ -945,6 +945,7 @@ Server::~Server() {
   for (auto& t : impl_->threads) {
     t.join();
   }
+  impl_->guards.clear();
   {
     std::lock_guard lock(impl_->sessionsMutex);
     impl_->sessions.clear();

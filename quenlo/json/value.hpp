@@ -30,6 +30,14 @@ struct Value {
   Value(Array a) : v(std::move(a)) {}
   Value(Object o) : v(std::move(o)) {}
 
+  Value(const Value&) = default;
+  Value(Value&&) noexcept = default;
+  Value& operator=(const Value&) = default;
+  Value& operator=(Value&&) noexcept = default;
+  // Takes nested containers apart iteratively, so that deeply nested values (the reader
+  // accepts 10000 levels) never exhaust the stack.
+  ~Value();
+
   [[nodiscard]] bool IsNull() const { return std::holds_alternative<std::nullptr_t>(v); }
   [[nodiscard]] const Object* AsObject() const { return std::get_if<Object>(&v); }
   [[nodiscard]] const std::string* AsString() const { return std::get_if<std::string>(&v); }

@@ -1,0 +1,429 @@
+#include "http/server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "http/router.hpp"
+#include "testing/raw_client.hpp"
+#include "util/errors.hpp"
+
+namespace quenlo::http {
+namespace {
+
+using namespace quenlo::testing;
+namespace asio = boost::asio;
+
+asio::awaitable<void> Sleep(std::chrono::milliseconds d) {
+  asio::steady_timer timer(co_await asio::this_coro::executor, d);
+  co_await timer.async_wait(asio::use_awaitable);
+}
+
+asio::awaitable<void> Ok(ResponseWriter& w, Request&) {
+  (void)w.Write("OK");
+  co_return;
+}
+
+// Echoes the whole body it reads.
+asio::awaitable<void> Echo(ResponseWriter& w, Request& r) {
+  std::string body;
+  for (;;) {
+    auto piece = co_await r.ReadBody();
+    if (piece.ec) {
+      Error(w, 400, piece.ec.message());
+      co_return;
+    }
+    body += piece.data;
+    if (piece.end) {
+      break;
+    }
+  }
+  (void)w.Write(body);
+}
+
+// Sends "a", flushes, then "b".
+asio::awaitable<void> Streamed(ResponseWriter& w, Request&) {
+  w.Header().Set("Content-Type", "text/event-stream");
+  (void)w.Write("a");
+  (void)co_await w.Flush();
+  (void)w.Write("b");
+}
+
+class ServerTest : public ::testing::Test {
+ protected:
+  ServerTest() {
+    router.Handle("/health", Ok);
+    router.Handle("/echo", Echo);
+    router.Handle("/stream", Streamed);
+    router.Handle("/slow", [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
+      co_await Sleep(300ms);
+      (void)w.Write("slow");
+    });
+    router.Handle("/late", [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
+      co_await Sleep(700ms);  // past the 400 ms write limit
+      (void)w.Write("late");
+    });
+    router.Handle("/abort", [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
+      (void)w.Write("partial");
+      throw RequestAbort("random source failed");
+      co_return;
+    });
+    router.Handle("/wait-cancel", [this](ResponseWriter&, Request& r) -> asio::awaitable<void> {
+      co_await r.WaitCancelled();
+      cancelled = true;
+    });
+    router.Handle("/stream-forever", [this](ResponseWriter& w, Request& r) -> asio::awaitable<void> {
+      r.EndOnShutdown();
+      (void)w.Write("start");
+      (void)co_await w.Flush();
+      co_await r.WaitCancelled();
+      cancelled = true;
+    });
+  }
+
+  Router router;
+  std::atomic<bool> cancelled{false};
+};
+
+std::string Get(std::string_view target, std::string_view extra = "") {
+  return "GET " + std::string(target) + " HTTP/1.1\r\nHost: t\r\n" + std::string(extra) + "\r\n";
+}
+
+TEST_F(ServerTest, RoutesCleanedExactPaths) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  struct Case {
+    std::string request;
+    int status;
+    std::string body;
+    std::string location;
+  };
+  const Case cases[] = {
+      {Get("/health"), 200, "OK", ""},
+      {Get("/health?probe=1"), 200, "OK", ""},
+      {"POST /health HTTP/1.1\r\nHost: t\r\nContent-Length: 7\r\n\r\n{\"a\":1}", 200, "OK", ""},
+      {"DELETE /health HTTP/1.1\r\nHost: t\r\n\r\n", 200, "OK", ""},
+      {Get("/he%61lth"), 200, "OK", ""},
+      {Get("/health/"), 404, "404 page not found\n", ""},
+      {Get("/Health"), 404, "404 page not found\n", ""},
+      {Get("//health"), 301, "<a href=\"/health\">Moved Permanently</a>.\n\n", "/health"},
+      {Get("/a/../health"), 301, "<a href=\"/health\">Moved Permanently</a>.\n\n", "/health"},
+      {Get("/./sse?interval=2"), 301,
+       "<a href=\"/sse?interval=2\">Moved Permanently</a>.\n\n", "/sse?interval=2"},
+      {Get("//nowhere"), 301, "<a href=\"/nowhere\">Moved Permanently</a>.\n\n", "/nowhere"},
+      {Get("/x/%2e%2e/health"), 301, "<a href=\"/health\">Moved Permanently</a>.\n\n", "/health"},
+      {Get("/a%20b/../%C3%A9/"), 301,
+       "<a href=\"/%C3%A9/\">Moved Permanently</a>.\n\n", "/%C3%A9/"},
+      {"POST //health HTTP/1.1\r\nHost: t\r\nContent-Length: 0\r\n\r\n", 301, "", "/health"},
+      {"OPTIONS * HTTP/1.1\r\nHost: t\r\n\r\n", 200, "", ""},
+      {Get("*"), 400, "", ""},
+      {Get("http://example.com/health"), 200, "OK", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    RawConnection conn(server.Port());
+    ASSERT_TRUE(conn.Send(c.request));
+    auto r = conn.ReadResponse();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.status);
+    EXPECT_EQ(r->body, c.body);
+    EXPECT_EQ(r->Header("location"), c.location);
+    EXPECT_TRUE(r->HasHeader("date"));
+    if (c.status == 404) {
+      EXPECT_EQ(r->Header("x-content-type-options"), "nosniff");
+      EXPECT_EQ(r->Header("content-type"), "text/plain; charset=utf-8");
+      EXPECT_EQ(r->Header("content-length"), "19");
+    }
+    if (c.status == 200 && c.body == "OK") {
+      EXPECT_EQ(r->Header("content-type"), "text/plain; charset=utf-8");
+      EXPECT_EQ(r->Header("content-length"), "2");
+    }
+    if (c.status == 301) {
+      bool get = c.request.rfind("GET", 0) == 0;
+      EXPECT_EQ(r->HasHeader("content-type"), get);
+    }
+    if (c.request == Get("*")) {
+      EXPECT_EQ(r->Header("connection"), "close");
+      EXPECT_TRUE(conn.WaitClosed(2000ms));
+    }
+    if (c.request.rfind("OPTIONS", 0) == 0) {
+      EXPECT_EQ(r->Header("content-length"), "0");
+    }
+  }
+}
+
+TEST_F(ServerTest, HeadGetsHeadersWithoutBody) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  RawConnection conn(server.Port());
+  conn.Send("HEAD /health HTTP/1.1\r\nHost: t\r\n\r\nHEAD /nope HTTP/1.1\r\nHost: t\r\n\r\n");
+  auto r = conn.ReadResponse(5000ms, true);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->Header("content-length"), "2");
+  auto r2 = conn.ReadResponse(5000ms, true);
+  ASSERT_TRUE(r2);
+  EXPECT_EQ(r2->status, 404);
+  EXPECT_EQ(r2->Header("content-length"), "19");
+  EXPECT_EQ(conn.ReadUntilClose(200ms), "");  // no body bytes followed
+}
+
+TEST_F(ServerTest, KeepsConnectionsAliveAndAnswersPipelinedRequestsInOrder) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  RawConnection conn(server.Port());
+  conn.Send(Get("/health") + "POST /echo HTTP/1.1\r\nHost: t\r\nContent-Length: 3\r\n\r\nabc" +
+            Get("/nope"));
+  auto a = conn.ReadResponse();
+  auto b = conn.ReadResponse();
+  auto c = conn.ReadResponse();
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(a->body, "OK");
+  EXPECT_EQ(b->body, "abc");
+  EXPECT_EQ(c->status, 404);
+  EXPECT_FALSE(a->HasHeader("connection"));
+  // Connection: close from the client is honoured.
+  conn.Send(Get("/health", "Connection: close\r\n"));
+  auto d = conn.ReadResponse();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->Header("connection"), "close");
+  EXPECT_TRUE(conn.WaitClosed(2000ms));
+}
+
+TEST_F(ServerTest, FollowsHttp10KeepAliveRules) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  {
+    RawConnection conn(server.Port());
+    conn.Send("GET /health HTTP/1.0\r\n\r\n");
+    auto r = conn.ReadResponse();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "OK");
+    EXPECT_FALSE(r->HasHeader("connection"));
+    EXPECT_TRUE(conn.WaitClosed(2000ms));
+  }
+  RawConnection conn(server.Port());
+  conn.Send("GET /health HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+  auto r = conn.ReadResponse();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->Header("connection"), "keep-alive");
+  conn.Send("GET /health HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+  EXPECT_TRUE(conn.ReadResponse());
+}
+
+TEST_F(ServerTest, FlushedResponsesAreChunkedOrCloseDelimited) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  RawConnection v11(server.Port());
+  v11.Send(Get("/stream"));
+  auto r = v11.ReadResponse();
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->chunked);
+  EXPECT_EQ(r->body, "ab");
+  EXPECT_FALSE(r->HasHeader("content-length"));
+  v11.Send(Get("/health"));
+  EXPECT_TRUE(v11.ReadResponse());  // still alive after the last chunk
+
+  RawConnection v10(server.Port());
+  v10.Send("GET /stream HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+  bool closed = false;
+  auto raw = v10.ReadUntilClose(2000ms, &closed);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(raw.substr(raw.find("\r\n\r\n") + 4), "ab");
+  EXPECT_EQ(raw.find("Transfer-Encoding"), std::string::npos);
+  EXPECT_EQ(raw.find("Connection"), std::string::npos);
+}
+
+TEST_F(ServerTest, RefusesMalformedAndSmugglingRequests) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  const std::string cases[] = {
+      "GET /health HTTP/1.1\r\n\r\n",                                  // no Host
+      "GET /health HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n",            // two Hosts
+      "POST /echo HTTP/1.1\r\nHost: t\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n",
+      "POST /echo HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n",
+      "POST /echo HTTP/1.1\r\nHost: t\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
+      "POST /echo HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: gzip\r\n\r\nGET /x HTTP/1.1\r\n\r\n",
+      "POST /echo HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked, gzip\r\n\r\n",
+      "POST /echo HTTP/1.1\r\nHost: t\r\nContent-Length: -1\r\n\r\n",
+      "GET /health HTTP/1.2\r\nHost: t\r\n\r\n",
+      "GET /he%zzlth HTTP/1.1\r\nHost: t\r\n\r\n",
+      "GET health HTTP/1.1\r\nHost: t\r\n\r\n",
+      "GET /health HTTP/1.1\nHost: t\n\n",
+  };
+  for (const auto& request : cases) {
+    SCOPED_TRACE(request);
+    RawConnection conn(server.Port());
+    conn.Send(request);
+    auto r = conn.ReadResponse();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400);
+    EXPECT_EQ(r->Header("connection"), "close");
+    EXPECT_TRUE(conn.WaitClosed(2000ms));
+  }
+}
+
+TEST_F(ServerTest, RefusesOversizedHeadersWith431) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  {
+    // One field of 70,000 bytes is well within the limit.
+    RawConnection conn(server.Port());
+    conn.Send(Get("/health", "X-Big: " + std::string(70000, 'a') + "\r\n"));
+    auto r = conn.ReadResponse();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+  }
+  RawConnection conn(server.Port());
+  std::string fields;
+  for (int i = 0; i < 20; ++i) {
+    fields += "X-F" + std::to_string(i) + ": " + std::string(60000, 'b') + "\r\n";
+  }
+  conn.Send(Get("/health", fields));
+  auto r = conn.ReadResponse();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 431);
+  EXPECT_TRUE(conn.WaitClosed(2000ms));
+}
+
+TEST_F(ServerTest, AppliesReadAndIdleLimits) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  auto start = std::chrono::steady_clock::now();
+  RawConnection silent(server.Port());
+  RawConnection partial(server.Port());
+  partial.Send("GET /health HTTP/1.1\r\nHo");
+  bool closed = false;
+  EXPECT_EQ(silent.ReadUntilClose(3000ms, &closed), "");  // no reply at all
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(partial.ReadUntilClose(3000ms, &closed), "");
+  EXPECT_TRUE(closed);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 350ms);
+
+  RawConnection idle(server.Port());
+  idle.Send(Get("/health"));
+  ASSERT_TRUE(idle.ReadResponse());
+  EXPECT_TRUE(idle.WaitClosed(3000ms));
+}
+
+TEST_F(ServerTest, AWriteAfterTheWriteLimitSendsNothing) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  RawConnection conn(server.Port());
+  conn.Send(Get("/late"));
+  bool closed = false;
+  EXPECT_EQ(conn.ReadUntilClose(3000ms, &closed), "");
+  EXPECT_TRUE(closed);
+}
+
+TEST_F(ServerTest, CancellationFiresWhenThePeerGoesAway) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  RawConnection conn(server.Port());
+  conn.Send(Get("/wait-cancel"));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(cancelled);
+  conn.Close();
+  for (int i = 0; i < 100 && !cancelled; ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(cancelled);
+}
+
+TEST_F(ServerTest, AnswersExpectContinueWhenTheHandlerReadsTheBody) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  RawConnection conn(server.Port());
+  conn.Send("POST /echo HTTP/1.1\r\nHost: t\r\nContent-Length: 5\r\nExpect: 100-continue\r\n\r\n");
+  auto interim = conn.ReadUntil("\r\n\r\n", 2000ms);
+  EXPECT_EQ(interim, "HTTP/1.1 100 Continue\r\n\r\n");
+  conn.Send("hello");
+  auto r = conn.ReadResponse();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "hello");
+}
+
+TEST_F(ServerTest, ChunkedRequestBodiesAreDecoded) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  RawConnection conn(server.Port());
+  conn.Send("POST /echo HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n");
+  auto r = conn.ReadResponse();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "abcde");
+}
+
+TEST_F(ServerTest, AnAbortedRequestClosesItsConnectionOnly) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  RawConnection conn(server.Port());
+  conn.Send(Get("/abort"));
+  bool closed = false;
+  EXPECT_EQ(conn.ReadUntilClose(2000ms, &closed), "");
+  EXPECT_TRUE(closed);
+  auto diagnostics = server.Diagnostics();
+  EXPECT_NE(diagnostics.find("http: request from 127.0.0.1:"), std::string::npos) << diagnostics;
+  EXPECT_NE(diagnostics.find("aborted: random source failed"), std::string::npos);
+  RawConnection next(server.Port());
+  next.Send(Get("/health"));
+  auto r = next.ReadResponse();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "OK");
+}
+
+TEST_F(ServerTest, ShutdownClosesIdleConnectionsAndLetsRequestsFinish) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  RawConnection idle(server.Port());
+  idle.Send(Get("/health"));
+  ASSERT_TRUE(idle.ReadResponse());
+  RawConnection busy(server.Port());
+  busy.Send(Get("/slow"));
+  std::this_thread::sleep_for(50ms);
+  auto start = std::chrono::steady_clock::now();
+  auto ec = server.Shutdown(2000ms);
+  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+  EXPECT_TRUE(idle.WaitClosed(1000ms));
+  auto r = busy.ReadResponse();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "slow");
+  EXPECT_EQ(r->Header("connection"), "close");
+  RawConnection refused(server.Port());
+  EXPECT_LT(refused.Fd(), 0);
+}
+
+TEST_F(ServerTest, ShutdownFailsAtItsDeadline) {
+  auto options = ShortLimits();
+  options.writeTimeout = 5s;
+  Router slowRouter;
+  slowRouter.Handle("/slower", [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
+    co_await Sleep(1500ms);
+    (void)w.Write("done");
+  });
+  TestServer server(options, slowRouter.AsHandler());
+  RawConnection busy(server.Port());
+  busy.Send(Get("/slower"));
+  std::this_thread::sleep_for(50ms);
+  auto ec = server.Shutdown(200ms);
+  EXPECT_EQ(ec, Error::kDeadlineExceeded);
+  EXPECT_EQ(ec.message(), "context deadline exceeded");
+}
+
+TEST_F(ServerTest, ShutdownEndsStreams) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  RawConnection stream(server.Port());
+  stream.Send(Get("/stream-forever"));
+  EXPECT_NE(stream.ReadUntil("start", 2000ms).find("start"), std::string::npos);
+  auto ec = server.Shutdown(2000ms);
+  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_TRUE(cancelled);
+  bool closed = false;
+  auto rest = stream.ReadUntilClose(2000ms, &closed);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(rest, "0\r\n\r\n");  // the chunked body is properly ended
+}
+
+TEST(ServerListen, ReportsAPortInUse) {
+  TestServer first(ShortLimits(), [](ResponseWriter&, Request&) -> asio::awaitable<void> {
+    co_return;
+  });
+  auto options = ShortLimits();
+  options.address = "127.0.0.1";
+  options.port = first.Port();
+  Server second(options, [](ResponseWriter&, Request&) -> asio::awaitable<void> { co_return; });
+  auto ec = second.Serve();
+  EXPECT_EQ(ec.message(), "Address already in use");
+}
+
+}  // namespace
+}  // namespace quenlo::http

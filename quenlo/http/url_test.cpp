@@ -1,0 +1,60 @@
+#include "http/url.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quenlo::http {
+namespace {
+
+TEST(Url, CleansPaths) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "/"},           {"/", "/"},           {"health", "/health"},
+      {"//health", "/health"}, {"/./a", "/a"},   {"/a/../b", "/b"},
+      {"/..", "/"},        {"/../../x", "/x"},   {"/a/b/..", "/a"},
+      {"/a/", "/a/"},      {"/a//", "/a/"},      {"/a/./", "/a/"},
+      {"/a/../", "/"},     {"/.../x", "/.../x"}, {"/a/..b", "/a/..b"},
+  };
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(CleanPath(in), out) << in;
+  }
+}
+
+TEST(Url, DecodesFormValuesLikeAQueryString) {
+  struct Case {
+    std::string query;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"interval=5", "5"},
+      {"interval=5&interval=7", "5"},
+      {"a=1&interval=%2B3", "+3"},
+      {"interval=+3", " 3"},
+      {"interval=3;x=1", ""},
+      {"interval=%zz&interval=4", "4"},
+      {"x=1;interval=2&interval=9", "9"},
+      {"interval", ""},
+      {"", ""},
+      {"format=%25Y-%25m+%E6%97%B6", "%Y-%m 时"},
+  };
+  for (const auto& c : cases) {
+    auto key = c.query.rfind("format", 0) == 0 ? "format" : "interval";
+    EXPECT_EQ(FormValue(c.query, key), c.value) << c.query;
+  }
+}
+
+TEST(Url, FormEncodingRoundTrips) {
+  for (const std::string& value :
+       std::initializer_list<std::string>{"%Y-%m-%d %H:%M:%S", "100% 时间 a+b&c=d;", std::string("\x01\xff", 2)}) {
+    auto encoded = FormEncode(value);
+    EXPECT_EQ(FormValue("format=" + encoded, "format"), value) << encoded;
+  }
+  EXPECT_EQ(FormEncode("%Y %H:%M é"), "%25Y+%25H%3A%25M+%C3%A9");
+}
+
+TEST(Url, EscapesPathsAndHtml) {
+  EXPECT_EQ(EscapePath("/a b/é?#"), "/a%20b/%C3%A9%3F%23");
+  EXPECT_EQ(EscapePath("/x;y=z@w"), "/x;y=z@w");
+  EXPECT_EQ(HtmlEscape("<a href=\"x\">&'"), "&lt;a href=&#34;x&#34;&gt;&amp;&#39;");
+}
+
+}  // namespace
+}  // namespace quenlo::http

@@ -1,0 +1,220 @@
+#include "testing/raw_client.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <mutex>
+
+namespace quenlo::testing {
+namespace {
+
+std::string Lower(std::string s) {
+  for (auto& c : s) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return s;
+}
+
+}  // namespace
+
+RawConnection::RawConnection(unsigned short port, const char* host) {
+  fd_ = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  inet_pton(AF_INET, host, &addr.sin_addr);
+  if (connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+RawConnection::~RawConnection() { Close(); }
+
+void RawConnection::Close() {
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+void RawConnection::ShutdownWrite() { shutdown(fd_, SHUT_WR); }
+
+bool RawConnection::Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    auto n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n <= 0) {
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool RawConnection::Fill(std::chrono::steady_clock::time_point until) {
+  if (fd_ < 0 || peerClosed_) {
+    return false;
+  }
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      until - std::chrono::steady_clock::now());
+  if (left.count() <= 0) {
+    return false;
+  }
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+    return false;
+  }
+  char buf[65536];
+  auto n = recv(fd_, buf, sizeof buf, 0);
+  if (n <= 0) {
+    peerClosed_ = true;
+    return false;
+  }
+  buffer_.append(buf, static_cast<std::size_t>(n));
+  return true;
+}
+
+std::optional<RawResponse> RawConnection::ReadResponse(std::chrono::milliseconds timeout,
+                                                       bool headRequest) {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  std::size_t end;
+  while ((end = buffer_.find("\r\n\r\n")) == std::string::npos) {
+    if (!Fill(until)) {
+      return std::nullopt;
+    }
+  }
+  RawResponse r;
+  r.head = buffer_.substr(0, end + 2);
+  buffer_.erase(0, end + 4);
+  r.status = std::atoi(r.head.substr(9, 3).c_str());
+  std::size_t pos = r.head.find("\r\n") + 2;
+  while (pos < r.head.size()) {
+    auto eol = r.head.find("\r\n", pos);
+    auto line = r.head.substr(pos, eol - pos);
+    auto colon = line.find(':');
+    auto value = line.substr(colon + 1);
+    while (!value.empty() && value.front() == ' ') {
+      value.erase(0, 1);
+    }
+    r.headers[Lower(line.substr(0, colon))] = value;
+    pos = eol + 2;
+  }
+  if (headRequest || r.status == 304 || r.status == 204 || r.status < 200) {
+    return r;
+  }
+  if (r.HasHeader("content-length")) {
+    auto length = static_cast<std::size_t>(std::stoull(r.Header("content-length")));
+    while (buffer_.size() < length) {
+      if (!Fill(until)) {
+        return std::nullopt;
+      }
+    }
+    r.body = buffer_.substr(0, length);
+    buffer_.erase(0, length);
+    return r;
+  }
+  if (Lower(r.Header("transfer-encoding")) == "chunked") {
+    r.chunked = true;
+    for (;;) {
+      std::size_t eol;
+      while ((eol = buffer_.find("\r\n")) == std::string::npos) {
+        if (!Fill(until)) {
+          return std::nullopt;
+        }
+      }
+      auto size = std::stoull(buffer_.substr(0, eol), nullptr, 16);
+      while (buffer_.size() < eol + 2 + size + 2) {
+        if (!Fill(until)) {
+          return std::nullopt;
+        }
+      }
+      r.body += buffer_.substr(eol + 2, size);
+      buffer_.erase(0, eol + 2 + size + 2);
+      if (size == 0) {
+        return r;
+      }
+    }
+  }
+  while (Fill(until)) {
+  }
+  r.body = std::move(buffer_);
+  buffer_.clear();
+  return r;
+}
+
+std::string RawConnection::ReadUntilClose(std::chrono::milliseconds timeout, bool* closed) {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  while (Fill(until)) {
+  }
+  if (closed != nullptr) {
+    *closed = peerClosed_;
+  }
+  auto out = std::move(buffer_);
+  buffer_.clear();
+  return out;
+}
+
+std::string RawConnection::ReadUntil(std::string_view needle, std::chrono::milliseconds timeout) {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  while (buffer_.find(needle) == std::string::npos && Fill(until)) {
+  }
+  auto out = std::move(buffer_);
+  buffer_.clear();
+  return out;
+}
+
+bool RawConnection::WaitClosed(std::chrono::milliseconds timeout) {
+  bool closed = false;
+  ReadUntilClose(timeout, &closed);
+  return closed;
+}
+
+TestServer::TestServer(http::ServerOptions options, http::Handler handler)
+    : diagnostics_(std::make_shared<std::string>()),
+      diagnosticsMutex_(std::make_shared<std::mutex>()),
+      server_(([&] {
+                options.address = "127.0.0.1";
+                options.port = 0;
+                options.diagnostics = [d = diagnostics_, m = diagnosticsMutex_](std::string_view line) {
+                  std::lock_guard lock(*m);
+                  d->append(line);
+                  d->push_back('\n');
+                };
+                return options;
+              })(),
+              std::move(handler)) {
+  thread_ = std::thread([this] { (void)server_.Serve(); });
+  port_ = server_.WaitListening().value_or(0);
+}
+
+TestServer::~TestServer() {
+  if (!shutDown_) {
+    (void)Shutdown(2000ms);
+  }
+  thread_.join();
+}
+
+boost::system::error_code TestServer::Shutdown(std::chrono::milliseconds within) {
+  shutDown_ = true;
+  return server_.Shutdown(std::chrono::steady_clock::now() + within);
+}
+
+std::string TestServer::Diagnostics() const {
+  std::lock_guard lock(*diagnosticsMutex_);
+  return *diagnostics_;
+}
+
+http::ServerOptions ShortLimits() {
+  http::ServerOptions o;
+  o.readTimeout = 400ms;
+  o.writeTimeout = 400ms;
+  o.idleTimeout = 400ms;
+  o.threads = 2;
+  return o;
+}
+
+}  // namespace quenlo::testing
