@@ -1,0 +1,104 @@
+// Whole-process tests of the real binary on port 8080; run one at a time.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <regex>
+#include <thread>
+
+#include "testing/child_process.hpp"
+#include "testing/raw_client.hpp"
+
+namespace quenlo {
+namespace {
+
+using namespace quenlo::testing;
+
+std::vector<std::string> Records(const std::string& out) {
+  std::vector<std::string> records;
+  std::regex line(R"(time=\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d) (.*))");
+  std::size_t pos = 0;
+  while (pos < out.size()) {
+    auto end = out.find('\n', pos);
+    auto text = out.substr(pos, end - pos);
+    std::smatch m;
+    records.push_back(std::regex_match(text, m, line) ? m[2].str() : "UNPARSED " + text);
+    pos = end + 1;
+  }
+  return records;
+}
+
+// Starts the server and waits until port 8080 answers.
+std::unique_ptr<ChildProcess> StartServer() {
+  auto child = std::make_unique<ChildProcess>(QUENLO_BINARY);
+  for (int i = 0; i < 500; ++i) {
+    RawConnection probe(8080);
+    if (probe.Fd() >= 0) {
+      return child;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  ADD_FAILURE() << "server did not start";
+  return child;
+}
+
+TEST(Process, StopsCleanlyOnSigintAndSigterm) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    auto server = StartServer();
+    auto start = std::chrono::steady_clock::now();
+    server->Signal(sig);
+    auto status = server->WaitExit(3000ms);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
+    EXPECT_EQ(Records(server->Stdout()),
+              (std::vector<std::string>{"level=INFO msg=\"Quenlo 启动\"",
+                                        "level=INFO msg=\"Quenlo 启动成功\" address=:8080",
+                                        "level=INFO msg=\"Quenlo 正在关闭...\"",
+                                        "level=INFO msg=\"Quenlo 已安全关闭\""}));
+    EXPECT_EQ(server->Stderr(), "");
+  }
+}
+
+TEST(Process, ExitsWithStatusOneWhenThePortIsTaken) {
+  int fd = socket(AF_INET6, SOCK_STREAM, 0);
+  int no = 0;
+  setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
+  sockaddr_in6 addr{};
+  addr.sin6_family = AF_INET6;
+  addr.sin6_port = htons(8080);
+  addr.sin6_addr = in6addr_any;
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(fd, 1), 0);
+  ChildProcess server(QUENLO_BINARY);
+  auto status = server.WaitExit(3000ms);
+  close(fd);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 1);
+  auto records = Records(server.Stdout());
+  ASSERT_EQ(records.size(), 3u) << server.Stdout();
+  EXPECT_EQ(records[0], "level=INFO msg=\"Quenlo 启动\"");
+  EXPECT_EQ(records[1], "level=INFO msg=\"Quenlo 启动成功\" address=:8080");
+  EXPECT_EQ(records[2], "level=ERROR msg=服务器启动失败 error=\"listen tcp :8080: Address already in use\"");
+  EXPECT_EQ(server.Stderr(), "");
+}
+
+TEST(Process, ClosesAnIdleKeptAliveConnectionOnShutdown) {
+  auto server = StartServer();
+  RawConnection conn(8080);
+  conn.Send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n");
+  ASSERT_TRUE(conn.ReadResponse());
+  server->Signal(SIGINT);
+  EXPECT_TRUE(conn.WaitClosed(2000ms));
+  auto status = server->WaitExit(3000ms);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(server->Stderr(), "");
+}
+
+}  // namespace
+}  // namespace quenlo

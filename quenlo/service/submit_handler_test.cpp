@@ -1,0 +1,169 @@
+#include "service/submit_handler.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+#include <regex>
+
+#include "http/router.hpp"
+#include "service/routes.hpp"
+#include "testing/captured_log.hpp"
+#include "testing/raw_client.hpp"
+#include "util/uuid.hpp"
+
+namespace quenlo {
+namespace {
+
+using namespace quenlo::testing;
+
+class SubmitTest : public ::testing::Test {
+ protected:
+  SubmitTest() { RegisterRoutes(router); }
+
+  std::optional<RawResponse> Post(TestServer& server, const std::string& body,
+                                  std::string_view method = "POST") {
+    RawConnection conn(server.Port());
+    conn.Send(std::string(method) + " /mcp/v1/submit HTTP/1.1\r\nHost: t\r\nContent-Length: " +
+              std::to_string(body.size()) + "\r\n\r\n" + body);
+    return conn.ReadResponse(5000ms, method == "HEAD");
+  }
+
+  // The reply's keys in the order they were written.
+  static std::vector<std::string> Keys(const std::string& body) {
+    std::vector<std::string> keys;
+    auto v = boost::json::parse(body).as_object();
+    for (const auto& kv : v) {
+      keys.emplace_back(kv.key());
+    }
+    return keys;
+  }
+
+  CapturedLog log;
+  http::Router router;
+};
+
+TEST_F(SubmitTest, RefusesUnreadableBodiesWith400) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  for (const std::string body :
+       {"", "  \r\n", "{\"type\":", "\xEF\xBB\xBF{}", "[]", "{\"type\":1}", "{\"timestamp\":1.5}",
+        "{\"metadata\":{\"a\":1}}", "{\"data\":{\"x\":1e400}}"}) {
+    SCOPED_TRACE(body);
+    auto r = Post(server, body);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400);
+    EXPECT_EQ(r->body, "无效的请求体\n");
+    EXPECT_EQ(r->body.size(), 19u);
+    EXPECT_EQ(r->Header("content-type"), "text/plain; charset=utf-8");
+    EXPECT_EQ(r->Header("x-content-type-options"), "nosniff");
+  }
+  auto records = log.Records();
+  ASSERT_GE(records.size(), 2u);
+  EXPECT_TRUE(std::regex_match(records[0], std::regex(R"(level=INFO msg=处理MCP提交请求 request_id=req-\d+-[0-9a-f]{8})")))
+      << records[0];
+  EXPECT_TRUE(std::regex_match(records[1], std::regex(R"(level=ERROR msg=解析请求体失败 request_id=req-\d+-[0-9a-f]{8} error=.+)")))
+      << records[1];
+  for (const auto& record : records) {
+    EXPECT_EQ(record.find("MCP提交请求处理完成"), std::string::npos);
+  }
+  auto head = Post(server, "", "HEAD");
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 400);
+  EXPECT_EQ(head->Header("content-length"), "19");
+}
+
+TEST_F(SubmitTest, AnswersUnsupportedTypesWithAFailureEnvelope) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  for (const std::string body :
+       {"null", "{}", "{\"data\":{}}", "{\"type\":\"GET_CURRENT_TIME\"}",
+        "{\"type\":\" get_current_time\"}", "{\"type\":\"x\"} trailing junk"}) {
+    SCOPED_TRACE(body);
+    auto r = Post(server, body);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->Header("content-type"), "application/json");
+    ASSERT_FALSE(r->body.empty());
+    EXPECT_EQ(r->body.back(), '\n');
+    EXPECT_NE(r->body[r->body.size() - 2], '\n');
+    EXPECT_EQ(Keys(r->body), (std::vector<std::string>{"success", "message", "request_id", "timestamp"}));
+    auto v = boost::json::parse(r->body).as_object();
+    EXPECT_EQ(v["success"], false);
+    EXPECT_EQ(v["message"], "不支持的请求类型");
+  }
+}
+
+TEST_F(SubmitTest, DispatchesByTypeWithFoldedKeysAndResolvedEscapes) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  for (const std::string body :
+       {R"({"type":"get_current_time","data":{}})", R"({"TYPE":"get_current_time","data":{}})",
+        R"({"type":"get\u005fcurrent_time","Data":{}})",
+        R"({"type":"get_current_time","data":{}}{"type":"x"})"}) {
+    SCOPED_TRACE(body);
+    auto r = Post(server, body);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(Keys(r->body),
+              (std::vector<std::string>{"success", "message", "data", "request_id", "timestamp"}));
+    auto v = boost::json::parse(r->body).as_object();
+    EXPECT_EQ(v["success"], true);
+    EXPECT_EQ(v["message"], "获取当前时间成功");
+    auto& data = v["data"].as_object();
+    EXPECT_NE(r->body.find(R"("data":{"current_time":")"), std::string::npos);
+    EXPECT_GE(v["timestamp"].as_int64(), data["timestamp"].as_int64());
+    EXPECT_TRUE(std::regex_match(std::string(v["request_id"].as_string()),
+                                 std::regex(R"(req-\d{19}-[0-9a-f]{8})")));
+  }
+  auto missing = Post(server, R"({"type":"get_current_time"})");
+  ASSERT_TRUE(missing);
+  auto v = boost::json::parse(missing->body).as_object();
+  EXPECT_EQ(v["success"], false);
+  EXPECT_EQ(v["message"], "数据格式无效");
+  EXPECT_FALSE(v.contains("data"));
+}
+
+TEST_F(SubmitTest, EscapesHtmlCharactersEchoedFromTheRequest) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  auto r = Post(server, R"({"type":"subscribe_time_stream","data":{"format":"<b>&x"}})");
+  ASSERT_TRUE(r);
+  EXPECT_NE(r->body.find(R"("format":"\u003cb\u003e\u0026x")"), std::string::npos) << r->body;
+  EXPECT_NE(r->body.find(R"("sse_url":"http://localhost:8080/sse?interval=1\u0026format=%3Cb%3E%26x")"),
+            std::string::npos)
+      << r->body;
+}
+
+TEST_F(SubmitTest, SameRequestIdentifierInRepliesAndRecords) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  auto r = Post(server, R"({"type":"get_current_time","data":{"format":"%Y"}})");
+  ASSERT_TRUE(r);
+  auto id = std::string(boost::json::parse(r->body).as_object()["request_id"].as_string());
+  auto records = log.Records();
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0], "level=INFO msg=处理MCP提交请求 request_id=" + id);
+  EXPECT_EQ(records[1], "level=INFO msg=处理获取当前时间请求 format=%Y");
+  EXPECT_EQ(records[3], "level=INFO msg=MCP提交请求处理完成 request_id=" + id);
+}
+
+TEST_F(SubmitTest, AFailingRandomSourceAbortsTheRequest) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  SetUuidSourceFailing(true);
+  RawConnection conn(server.Port());
+  conn.Send("POST /mcp/v1/submit HTTP/1.1\r\nHost: t\r\nContent-Length: 2\r\n\r\n{}");
+  bool closed = false;
+  auto got = conn.ReadUntilClose(2000ms, &closed);
+  SetUuidSourceFailing(false);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(got, "");
+  EXPECT_TRUE(log.Lines().empty());
+  EXPECT_NE(server.Diagnostics().find("aborted: random source failed"), std::string::npos);
+  EXPECT_TRUE(Post(server, "{}"));
+}
+
+TEST(MCPResponse, LeavesOutEmptyFieldsButNotAnEmptyResult) {
+  MCPResponse empty;
+  EXPECT_EQ(*WriteResponseLine(empty), "{\"success\":false,\"timestamp\":0}\n");
+  MCPResponse full{true, "m", json::Value(json::Object{}), "req-1-abcdef01", -5};
+  EXPECT_EQ(*WriteResponseLine(full),
+            "{\"success\":true,\"message\":\"m\",\"data\":{},\"request_id\":\"req-1-abcdef01\","
+            "\"timestamp\":-5}\n");
+}
+
+}  // namespace
+}  // namespace quenlo

@@ -1,0 +1,44 @@
+#include "testing/captured_log.hpp"
+
+#include <unistd.h>
+
+namespace quenlo::testing {
+
+CapturedLog::CapturedLog() : file_(std::tmpfile()), logger_(fileno(file_)) {
+  log::SetDefault(&logger_);
+}
+
+CapturedLog::~CapturedLog() {
+  log::SetDefault(nullptr);
+  std::fclose(file_);
+}
+
+std::vector<std::string> CapturedLog::Lines() const {
+  std::string all;
+  char buf[4096];
+  ssize_t n;
+  off_t offset = 0;
+  while ((n = pread(fileno(file_), buf, sizeof buf, offset)) > 0) {
+    all.append(buf, static_cast<std::size_t>(n));
+    offset += n;
+  }
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < all.size()) {
+    auto end = all.find('\n', pos);
+    lines.push_back(all.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> CapturedLog::Records() const {
+  auto lines = Lines();
+  for (auto& line : lines) {
+    auto space = line.find(' ');
+    line.erase(0, space + 1);
+  }
+  return lines;
+}
+
+}  // namespace quenlo::testing

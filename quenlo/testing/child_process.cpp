@@ -1,0 +1,71 @@
+#include "testing/child_process.hpp"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace quenlo::testing {
+
+ChildProcess::ChildProcess(const std::string& path) : out_(std::tmpfile()), err_(std::tmpfile()) {
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(fileno(out_), STDOUT_FILENO);
+    dup2(fileno(err_), STDERR_FILENO);
+    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0 && !exited_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  std::fclose(out_);
+  std::fclose(err_);
+}
+
+void ChildProcess::Signal(int sig) const { kill(pid_, sig); }
+
+std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds timeout) {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    auto r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      exited_ = true;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (std::chrono::steady_clock::now() >= until) {
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+std::string ChildProcess::Read(std::FILE* f) {
+  std::string all;
+  char buf[4096];
+  ssize_t n;
+  off_t offset = 0;
+  while ((n = pread(fileno(f), buf, sizeof buf, offset)) > 0) {
+    all.append(buf, static_cast<std::size_t>(n));
+    offset += n;
+  }
+  return all;
+}
+
+bool ChildProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout) const {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  while (Stdout().find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= until) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+}  // namespace quenlo::testing
