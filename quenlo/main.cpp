@@ -12,6 +12,7 @@
 #include "http/server.hpp"
 #include "log/logger.hpp"
 #include "service/routes.hpp"
+#include "service/sse_manager.hpp"
 #include "util/errors.hpp"
 
 namespace {
@@ -28,8 +29,9 @@ int main() {
   log::SetDefault(&logger);
   logger.Info("Quenlo 启动");
 
+  auto sseManager = NewSSEManager();
   http::Router router;
-  RegisterRoutes(router);
+  RegisterRoutes(router, sseManager);
 
   http::RaiseOpenFileLimit();
   http::ServerOptions options;

@@ -40,6 +40,9 @@ class Request {
   // write fails, or the handler returns. Waiting on a fired cancellation returns at once.
   [[nodiscard]] virtual bool Cancelled() const = 0;
   virtual boost::asio::awaitable<void> WaitCancelled() = 0;
+  // Runs `callback` on the connection's thread when the cancellation fires (at once when it
+  // already has). Callbacks must not outlive what they capture by reference.
+  virtual void OnCancelled(std::function<void()> callback) = 0;
 
   // Marks a long-lived response (an event stream) whose cancellation a graceful shutdown fires.
   virtual void EndOnShutdown() = 0;

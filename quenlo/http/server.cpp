@@ -147,6 +147,17 @@ class Latch {
     if (!fired_) {
       fired_ = true;
       timer_.cancel();
+      auto callbacks = std::move(callbacks_);
+      for (auto& callback : callbacks) {
+        callback();
+      }
+    }
+  }
+  void OnFire(std::function<void()> callback) {
+    if (fired_) {
+      callback();
+    } else {
+      callbacks_.push_back(std::move(callback));
     }
   }
   [[nodiscard]] bool Fired() const { return fired_; }
@@ -162,6 +173,7 @@ class Latch {
  private:
   asio::steady_timer timer_;
   bool fired_ = false;
+  std::vector<std::function<void()>> callbacks_;
 };
 
 }  // namespace
@@ -408,6 +420,9 @@ struct Exchange final : Request, ResponseWriter {
   std::string_view RemoteAddress() const override { return session.remote; }
   bool Cancelled() const override { return cancellation.Fired(); }
   asio::awaitable<void> WaitCancelled() override { co_await cancellation.Wait(); }
+  void OnCancelled(std::function<void()> callback) override {
+    cancellation.OnFire(std::move(callback));
+  }
   void EndOnShutdown() override {
     endsOnShutdown = true;
     if (session.server->shuttingDown.load()) {

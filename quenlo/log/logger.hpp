@@ -26,6 +26,7 @@ class Logger {
   // Writes to file descriptor `fd`; records below `lowest` are dropped.
   explicit Logger(int fd, Level lowest = Level::kInfo);
 
+  [[nodiscard]] bool Enabled(Level level) const { return level >= lowest_; }
   void Log(Level level, std::string_view msg, std::initializer_list<Attr> attrs = {});
   void Debug(std::string_view msg, std::initializer_list<Attr> attrs = {}) {
     Log(Level::kDebug, msg, attrs);

@@ -1,13 +1,17 @@
 #include "service/routes.hpp"
 
 #include "service/health_handler.hpp"
+#include "service/sse_handler.hpp"
 #include "service/submit_handler.hpp"
 
 namespace quenlo {
 
-void RegisterRoutes(http::Router& router) {
+void RegisterRoutes(http::Router& router, std::shared_ptr<SSEManager> sseManager) {
   router.Handle("/health", handleHealth);
   router.Handle("/mcp/v1/submit", handleSubmit);
+  router.Handle("/sse", [sseManager](http::ResponseWriter& w, http::Request& r) {
+    return handleSSE(w, r, sseManager);
+  });
 }
 
 }  // namespace quenlo

@@ -18,7 +18,7 @@ using namespace quenlo::testing;
 
 class SubmitTest : public ::testing::Test {
  protected:
-  SubmitTest() { RegisterRoutes(router); }
+  SubmitTest() { RegisterRoutes(router, NewSSEManager()); }
 
   std::optional<RawResponse> Post(TestServer& server, const std::string& body,
                                   std::string_view method = "POST") {

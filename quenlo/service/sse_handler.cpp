@@ -1,0 +1,174 @@
+#include "service/sse_handler.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <chrono>
+#include <random>
+
+#include "http/url.hpp"
+#include "json/writer.hpp"
+#include "log/logger.hpp"
+#include "service/stream_interval.hpp"
+#include "timefmt/time_format.hpp"
+#include "util/uuid.hpp"
+
+namespace quenlo {
+namespace {
+
+namespace asio = boost::asio;
+using Clock = std::chrono::steady_clock;
+
+// The longest period that a signed 64-bit count of nanoseconds holds; larger intervals tick at
+// this period (about 292 years).
+constexpr std::int64_t kMaxPeriodSeconds = INT64_MAX / 1000000000;
+
+Clock::time_point SaturatingAdd(Clock::time_point t, Clock::duration d) {
+  if (t.time_since_epoch().count() > Clock::time_point::max().time_since_epoch().count() - d.count()) {
+    return Clock::time_point::max();
+  }
+  return t + d;
+}
+
+std::string WelcomeEvent(const std::string& clientID) {
+  return "event: welcome\ndata: {\"message\": \"SSE连接已建立\", \"client_id\": \"" + clientID +
+         "\"}\n\n";
+}
+
+std::string TimeUpdateEvent(const timefmt::Moment& moment, std::string_view format,
+                            std::int64_t interval, std::string& rendering) {
+  rendering.clear();
+  if (!format.empty()) {
+    if (auto laid = timefmt::formatTime(moment, format)) {
+      rendering = std::move(*laid);
+    }
+  }
+  if (rendering.empty()) {
+    rendering = timefmt::DefaultRendering(moment);
+  }
+  std::string event = "event: time_update\ndata: {\"current_time\":";
+  json::AppendString(event, rendering);
+  event += ",\"interval\":";
+  json::AppendInt(event, interval);
+  event += ",\"timestamp\":";
+  json::AppendInt(event, moment.UnixSeconds());
+  event += "}\n\n";
+  return event;
+}
+
+// The one timer a stream waits on: it expires at the next tick, and a message or the request's
+// cancellation cancels it to wake the stream early.
+struct Waiter {
+  explicit Waiter(const asio::any_io_executor& ex) : timer(ex) {}
+  asio::steady_timer timer;
+};
+
+}  // namespace
+
+std::string BroadcastEvent(std::string_view message) {
+  std::string event = "event: broadcast\n";
+  for (;;) {
+    auto end = message.find_first_of("\r\n");
+    event += "data: ";
+    event.append(message.substr(0, end));
+    event.push_back('\n');
+    if (end == std::string_view::npos) {
+      break;
+    }
+    auto skip = (message[end] == '\r' && end + 1 < message.size() && message[end + 1] == '\n') ? 2 : 1;
+    message.remove_prefix(end + skip);
+  }
+  event.push_back('\n');
+  return event;
+}
+
+asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
+                                std::shared_ptr<SSEManager> manager) {
+  auto& h = w.Header();
+  h.Set("Content-Type", "text/event-stream");
+  h.Set("Cache-Control", "no-cache");
+  h.Set("Connection", "keep-alive");
+  h.Set("Access-Control-Allow-Origin", "*");
+
+  auto uuid = NewUuid();
+  if (!uuid) {
+    throw http::RequestAbort(uuid.error().message());
+  }
+  const std::string clientID = std::move(*uuid);
+  auto client = manager->AddClient(clientID);
+  struct Unregister {
+    SSEManager& manager;
+    const std::string& id;
+    ~Unregister() { manager.RemoveClient(id); }
+  } unregister{*manager, clientID};
+
+  // A shutdown ends the stream like a departing client does.
+  r.EndOnShutdown();
+  (void)w.Write(WelcomeEvent(clientID));
+  (void)co_await w.Flush();
+
+  const auto interval = StreamInterval(http::FormValue(r.RawQuery(), "interval"));
+  const auto format = http::FormValue(r.RawQuery(), "format");
+  const auto period = std::chrono::seconds(std::min(interval, kMaxPeriodSeconds));
+
+  auto ex = co_await asio::this_coro::executor;
+  auto waiter = std::make_shared<Waiter>(ex);
+  auto nextTick = SaturatingAdd(Clock::now(), period);
+  auto& logger = log::Default();
+  r.OnCancelled([clientID, &logger] {
+    logger.Info("SSE连接已关闭", {log::Text("client_id", clientID)});
+  });
+  r.OnCancelled([waiter] { waiter->timer.cancel(); });
+  client->Channel.SetWaker([weak = std::weak_ptr<Waiter>(waiter), ex] {
+    asio::post(ex, [weak] {
+      if (auto live = weak.lock()) {
+        live->timer.cancel();
+      }
+    });
+  });
+
+  std::minstd_rand random(std::random_device{}());
+  std::string rendering;
+  for (;;) {
+    auto now = Clock::now();
+    bool cancelled = r.Cancelled();
+    bool tick = now >= nextTick;
+    bool message = !client->Channel.Empty();
+    int ready = int{cancelled} + int{tick} + int{message};
+    if (ready == 0) {
+      waiter->timer.expires_at(nextTick);
+      (void)co_await waiter->timer.async_wait(asio::as_tuple(asio::use_awaitable));
+      continue;
+    }
+    // Among the sources that are ready, each is equally likely to be taken.
+    auto pick = static_cast<int>(random() % static_cast<unsigned>(ready));
+    if (cancelled && pick-- == 0) {
+      break;
+    }
+    if (tick && pick-- == 0) {
+      // The tick carries the wall-clock moment it fell due; ticks missed meanwhile are dropped.
+      auto late = now - nextTick;
+      auto moment = timefmt::Moment::Now();
+      moment.unixNanos -= std::chrono::duration_cast<std::chrono::nanoseconds>(late).count();
+      auto missed = late / period;
+      nextTick = SaturatingAdd(nextTick, period * (missed + 1));
+      (void)w.Write(TimeUpdateEvent(moment, format, interval, rendering));
+      (void)co_await w.Flush();
+      if (logger.Enabled(log::Level::kDebug)) {
+        logger.Debug("发送SSE时间更新",
+                     {log::Text("client_id", clientID), log::Text("time", rendering)});
+      }
+      continue;
+    }
+    if (auto queued = client->Channel.TryReceive()) {
+      (void)w.Write(BroadcastEvent(*queued));
+      (void)co_await w.Flush();
+    }
+  }
+  // On the way out: the ticker stops with the waiter, then the client is removed.
+  waiter->timer.cancel();
+}
+
+}  // namespace quenlo

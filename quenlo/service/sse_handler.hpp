@@ -1,0 +1,20 @@
+// The event stream: a welcome, then the time at an interval, until the request is cancelled.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "http/handler.hpp"
+#include "service/sse_manager.hpp"
+
+namespace quenlo {
+
+boost::asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
+                                       std::shared_ptr<SSEManager> manager);
+
+// A `broadcast` event; each line of the message gets a data line of its own, so no message can
+// add fields to the event.
+[[nodiscard]] std::string BroadcastEvent(std::string_view message);
+
+}  // namespace quenlo

@@ -1,0 +1,90 @@
+#include "service/stream_interval.hpp"
+
+namespace quenlo {
+namespace {
+
+bool IsSkippedSpace(char32_t c) {
+  switch (c) {
+    case 0x09: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+// Decodes the code point at text[i] (0 and length 1 for a byte that starts no valid sequence).
+char32_t Decode(std::string_view text, std::size_t i, std::size_t& length) {
+  auto b0 = static_cast<unsigned char>(text[i]);
+  length = 1;
+  if (b0 < 0x80) {
+    return b0;
+  }
+  int extra = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : -1;
+  if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
+    return 0;
+  }
+  char32_t c = b0 & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    auto b = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+    if ((b & 0xC0) != 0x80) {
+      return 0;
+    }
+    c = (c << 6) | (b & 0x3F);
+  }
+  length = static_cast<std::size_t>(extra) + 1;
+  return c;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> ReadLeadingInteger(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '\n') {
+      return std::nullopt;
+    }
+    std::size_t length = 0;
+    auto c = Decode(text, i, length);
+    if (!IsSkippedSpace(c)) {
+      break;
+    }
+    i += length;
+  }
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i >= text.size() || text[i] < '0' || text[i] > '9') {
+    return std::nullopt;
+  }
+  // Accumulate toward the negative side, which holds one more value than the positive.
+  std::int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    int digit = text[i] - '0';
+    if (value < (INT64_MIN + digit) / 10) {
+      return std::nullopt;
+    }
+    value = value * 10 - digit;
+  }
+  if (!negative) {
+    if (value == INT64_MIN) {
+      return std::nullopt;
+    }
+    value = -value;
+  }
+  return value;
+}
+
+std::int64_t StreamInterval(std::string_view queryValue) {
+  std::int64_t interval = 1;
+  if (!queryValue.empty()) {
+    if (auto read = ReadLeadingInteger(queryValue)) {
+      interval = *read;
+    }
+  }
+  return interval <= 0 ? 1 : interval;
+}
+
+}  // namespace quenlo
