@@ -67,7 +67,9 @@ TEST(Process, StopsCleanlyOnSigintAndSigterm) {
 TEST(Process, ExitsWithStatusOneWhenThePortIsTaken) {
   int fd = socket(AF_INET6, SOCK_STREAM, 0);
   int no = 0;
+  int yes = 1;
   setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   sockaddr_in6 addr{};
   addr.sin6_family = AF_INET6;
   addr.sin6_port = htons(8080);
