@@ -1,0 +1,132 @@
+#include "exercise.hpp"
+
+#include <cstdio>
+#include <ctime>
+
+#include "http_client.hpp"
+#include "json_text.hpp"
+
+namespace vantrel {
+namespace {
+
+constexpr const char* kSubmitPath = "/mcp/v1/submit";
+
+// %.0f: rounded to a whole number, no decimal point, no exponent.
+std::string Whole(double value) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.0f", value);
+  return buf;
+}
+
+// Posts an envelope and reads the reply as an object, printing the failure line if any step
+// fails.
+std::optional<boost::json::object> Submit(const std::string& serverURL, const std::string& envelope,
+                                          std::ostream& out) {
+  HttpClient client;
+  auto reply = client.PostJson(serverURL + kSubmitPath, envelope);
+  if (reply.requestFailed) {
+    out << "发送请求失败: " << reply.failure << "\n";
+    return std::nullopt;
+  }
+  if (reply.bodyFailed) {
+    out << "读取响应失败: " << reply.failure << "\n";
+    return std::nullopt;
+  }
+  std::string failure;
+  auto object = ReadReplyObject(reply.body, failure);
+  if (!object) {
+    out << "解析响应失败: " << failure << "\n";
+  }
+  return object;
+}
+
+const boost::json::object* DataObject(const boost::json::object& reply) {
+  auto it = reply.find("data");
+  return it != reply.end() && it->value().is_object() ? &it->value().get_object() : nullptr;
+}
+
+bool Succeeded(const boost::json::object& reply) {
+  auto it = reply.find("success");
+  return it != reply.end() && it->value().is_bool() && it->value().get_bool();
+}
+
+}  // namespace
+
+std::string RequestEnvelope(const std::string& type, const std::string& dataJson,
+                            long long unixSeconds) {
+  std::string out = "{\"data\":" + dataJson + ",\"timestamp\":" + std::to_string(unixSeconds) +
+                    ",\"type\":";
+  AppendJsonString(out, type);
+  out += "}";
+  return out;
+}
+
+void testHealthCheck(const std::string& serverURL, std::ostream& out) {
+  HttpClient client;
+  auto reply = client.Get(serverURL + "/health");
+  if (reply.requestFailed) {
+    out << "健康检查请求失败: " << reply.failure << "\n";
+    return;
+  }
+  if (reply.status == 200) {
+    out << "✅ 健康检查成功: 服务器正常运行\n";
+  } else {
+    out << "❌ 健康检查失败: 状态码 " << reply.status << "\n";
+  }
+}
+
+void testGetCurrentTime(const std::string& serverURL, const std::string& format,
+                        std::ostream& out) {
+  std::string data = "{}";
+  if (!format.empty()) {
+    data = "{\"format\":";
+    AppendJsonString(data, format);
+    data += "}";
+  }
+  auto reply = Submit(serverURL, RequestEnvelope("get_current_time", data, std::time(nullptr)), out);
+  if (!reply) {
+    return;
+  }
+  if (!Succeeded(*reply)) {
+    out << "❌ 获取当前时间失败: " << StringMember(*reply, "message").value_or("未知错误") << "\n";
+    return;
+  }
+  const auto* result = DataObject(*reply);
+  if (result == nullptr) {
+    out << "❌ 响应数据格式错误\n";
+    return;
+  }
+  out << "✅ 获取当前时间成功 (格式: " << format << "):\n";
+  out << "   时间: " << StringMember(*result, "current_time").value_or("") << "\n";
+  out << "   时间戳: " << Whole(NumberMember(*result, "timestamp").value_or(0)) << "\n";
+}
+
+void testSubscribeTimeStream(const std::string& serverURL, std::ostream& out) {
+  std::string data = "{\"format\":";
+  AppendJsonString(data, kDateTimeLayout);
+  data += ",\"interval\":2}";
+  auto reply =
+      Submit(serverURL, RequestEnvelope("subscribe_time_stream", data, std::time(nullptr)), out);
+  if (!reply) {
+    return;
+  }
+  if (!Succeeded(*reply)) {
+    out << "❌ 订阅时间流失败: " << StringMember(*reply, "message").value_or("未知错误") << "\n";
+    return;
+  }
+  const auto* result = DataObject(*reply);
+  if (result == nullptr) {
+    out << "❌ 响应数据格式错误\n";
+    return;
+  }
+  auto streamID = StringMember(*result, "stream_id").value_or("");
+  auto sseURL = StringMember(*result, "sse_url").value_or("");
+  auto interval = NumberMember(*result, "interval").value_or(0);
+  out << "✅ 订阅时间流成功:\n";
+  out << "   流ID: " << streamID << "\n";
+  out << "   SSE URL: " << sseURL << "\n";
+  out << "   更新间隔: " << Whole(interval) << "秒\n";
+  out << "   提示: 可以使用curl或浏览器访问SSE URL来接收实时时间更新\n";
+}
+
+}  // namespace vantrel

@@ -1,0 +1,110 @@
+#include "json_text.hpp"
+
+#include <boost/json/parse.hpp>
+#include <cmath>
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+bool HoldsOutOfRangeNumber(const boost::json::value& root) {
+  std::vector<const boost::json::value*> pending{&root};
+  while (!pending.empty()) {
+    const auto* v = pending.back();
+    pending.pop_back();
+    if (v->is_double() && std::isinf(v->get_double())) {
+      return true;
+    }
+    if (v->is_array()) {
+      for (const auto& e : v->get_array()) {
+        pending.push_back(&e);
+      }
+    } else if (v->is_object()) {
+      for (const auto& kv : v->get_object()) {
+        pending.push_back(&kv.value());
+      }
+    }
+  }
+  return false;
+}
+
+const char* KindName(const boost::json::value& v) {
+  switch (v.kind()) {
+    case boost::json::kind::array: return "array";
+    case boost::json::kind::string: return "string";
+    case boost::json::kind::bool_: return "bool";
+    default: return "number";
+  }
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  out.push_back('"');
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '<': case '>': case '&':
+        out += "\\u00";
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 0xF]);
+        break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out.push_back(kHex[c >> 4]);
+          out.push_back(kHex[c & 0xF]);
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+  }
+  out.push_back('"');
+}
+
+std::optional<boost::json::object> ReadReplyObject(std::string_view body, std::string& failure) {
+  boost::json::parse_options options;
+  options.max_depth = 10000;
+  boost::system::error_code ec;
+  auto value = boost::json::parse(body, ec, {}, options);
+  if (ec) {
+    failure = "json: " + ec.message();
+    return std::nullopt;
+  }
+  if (HoldsOutOfRangeNumber(value)) {
+    failure = "json: a number is beyond the range of a double";
+    return std::nullopt;
+  }
+  if (value.is_null()) {
+    return boost::json::object{};
+  }
+  if (!value.is_object()) {
+    failure = std::string("json: cannot read ") + KindName(value) + " as an object";
+    return std::nullopt;
+  }
+  return std::move(value.get_object());
+}
+
+std::optional<double> NumberMember(const boost::json::object& o, std::string_view key) {
+  auto it = o.find(key);
+  if (it == o.end() || !it->value().is_number()) {
+    return std::nullopt;
+  }
+  return it->value().to_number<double>();
+}
+
+std::optional<std::string> StringMember(const boost::json::object& o, std::string_view key) {
+  auto it = o.find(key);
+  if (it == o.end() || !it->value().is_string()) {
+    return std::nullopt;
+  }
+  return std::string(it->value().get_string());
+}
+
+}  // namespace vantrel
