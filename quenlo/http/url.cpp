@@ -56,7 +56,12 @@ std::string CleanPath(std::string_view p) {
   if (p.empty()) {
     return "/";
   }
-  std::string input = p.front() == '/' ? std::string(p) : "/" + std::string(p);
+  std::string input;
+  input.reserve(p.size() + 1);
+  if (p.front() != '/') {
+    input.push_back('/');
+  }
+  input.append(p);
   std::vector<std::string_view> segments;
   std::string_view rest(input);
   while (!rest.empty()) {
