@@ -38,7 +38,7 @@ TEST(SSEManager, BroadcastNeverWaitsAndNeverReachesAClosedQueue) {
   std::atomic<int> wakes{0};
   a->Channel.SetWaker([&] { ++wakes; });
   for (int i = 0; i < 150; ++i) {
-    manager->Broadcast("m" + std::to_string(i));
+    manager->Broadcast(std::string("m").append(std::to_string(i)));
   }
   EXPECT_EQ(a->Channel.Size(), MessageQueue::kCapacity);  // the rest were dropped
   EXPECT_EQ(wakes.load(), 100);
