@@ -32,7 +32,7 @@ void Router::Handle(std::string path, Handler handler) {
 }
 
 boost::asio::awaitable<void> Router::Serve(ResponseWriter& w, Request& r) const {
-  if (r.Method() != "CONNECT") {
+  if (r.Method() != "CONNECT" && !IsCleanPath(r.Path())) {
     auto cleaned = CleanPath(r.Path());
     if (cleaned != r.Path()) {
       Redirect(w, r, cleaned);

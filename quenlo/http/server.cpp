@@ -1,5 +1,6 @@
 #include "http/server.hpp"
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -63,6 +64,16 @@ std::string_view StatusText(int status) {
     case 503: return "Service Unavailable";
     default: return "";
   }
+}
+
+// The cores this process may run on (its affinity mask), at least one.
+unsigned UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    return std::max(1, CPU_COUNT(&set));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 bool BodyAllowed(int status) { return status >= 200 && status != 204 && status != 304; }
@@ -139,14 +150,17 @@ class RequestParser final : public beast::http::basic_parser<true> {
   void on_finish_impl(error_code&) override {}
 };
 
-// A one-shot signal on a single-threaded executor: waiting after it fired returns at once.
+// A one-shot signal on a single-threaded executor: waiting after it fired returns at once. The
+// timer behind the wait exists only once somebody waits.
 class Latch {
  public:
-  explicit Latch(const asio::any_io_executor& ex) : timer_(ex, Clock::time_point::max()) {}
+  explicit Latch(asio::any_io_executor ex) : executor_(std::move(ex)) {}
   void Fire() {
     if (!fired_) {
       fired_ = true;
-      timer_.cancel();
+      if (timer_) {
+        timer_->cancel();
+      }
       auto callbacks = std::move(callbacks_);
       for (auto& callback : callbacks) {
         callback();
@@ -162,8 +176,11 @@ class Latch {
   }
   [[nodiscard]] bool Fired() const { return fired_; }
   asio::awaitable<void> Wait() {
+    if (!timer_) {
+      timer_.emplace(executor_, Clock::time_point::max());
+    }
     while (!fired_) {
-      auto [ec] = co_await timer_.async_wait(kUseTuple);
+      auto [ec] = co_await timer_->async_wait(kUseTuple);
       if (ec && !fired_) {
         co_return;  // the wait itself was cancelled
       }
@@ -171,7 +188,8 @@ class Latch {
   }
 
  private:
-  asio::steady_timer timer_;
+  asio::any_io_executor executor_;
+  std::optional<asio::steady_timer> timer_;
   bool fired_ = false;
   std::vector<std::function<void()>> callbacks_;
 };
@@ -250,6 +268,7 @@ struct Session : std::enable_shared_from_this<Session> {
   std::time_t acceptedWall;
   std::string remote;
   beast::flat_buffer input;
+  std::string wire;  // the bytes of the write in progress, reused across responses
   bool closed = false;
   bool timedOut = false;
 
@@ -259,6 +278,7 @@ struct Session : std::enable_shared_from_this<Session> {
 
   // The request in flight, for the shutdown's cancellation of streams.
   struct Exchange* current = nullptr;
+  std::uint64_t requestNumber = 0;
 
   asio::awaitable<void> Run();
 
@@ -572,9 +592,7 @@ struct Exchange final : Request, ResponseWriter {
     return own != nullptr && HasToken(*own, "close");
   }
 
-  std::string HeaderBlock(bool finalResponse) {
-    std::string head;
-    head.reserve(256);
+  void AppendHeaderBlock(std::string& head, bool finalResponse) {
     head += "HTTP/1.1 ";
     head += std::to_string(status);
     head.push_back(' ');
@@ -619,7 +637,6 @@ struct Exchange final : Request, ResponseWriter {
     head += "Date: ";
     head += HttpDate();
     head += "\r\n\r\n";
-    return head;
   }
 
   void AppendChunk(std::string& wire) {
@@ -644,11 +661,12 @@ struct Exchange final : Request, ResponseWriter {
     return headerSent ? Clock::now() + session.server->options.writeTimeout : writeDeadline;
   }
 
-  asio::awaitable<error_code> Send(std::string wire) {
+  // Sends session.wire.
+  asio::awaitable<error_code> Send() {
     if (writeFailed) {
       co_return asio::error::broken_pipe;
     }
-    auto ec = co_await session.WriteAll(wire, NextWriteDeadline());
+    auto ec = co_await session.WriteAll(session.wire, NextWriteDeadline());
     if (ec) {
       writeFailed = true;
       cancellation.Fire();
@@ -660,9 +678,10 @@ struct Exchange final : Request, ResponseWriter {
     if (writeFailed) {
       co_return asio::error::broken_pipe;
     }
-    std::string wire;
+    auto& wire = session.wire;
+    wire.clear();
     if (!headerSent) {
-      wire = HeaderBlock(false);
+      AppendHeaderBlock(wire, false);
     }
     if (!IsHead()) {
       AppendChunk(wire);
@@ -671,7 +690,7 @@ struct Exchange final : Request, ResponseWriter {
     if (wire.empty()) {
       co_return error_code{};
     }
-    auto ec = co_await Send(std::move(wire));
+    auto ec = co_await Send();
     headerSent = true;
     co_return ec;
   }
@@ -681,9 +700,10 @@ struct Exchange final : Request, ResponseWriter {
     if (writeFailed) {
       co_return;
     }
-    std::string wire;
+    auto& wire = session.wire;
+    wire.clear();
     if (!headerSent) {
-      wire = HeaderBlock(true);
+      AppendHeaderBlock(wire, true);
       if (!IsHead()) {
         wire += out;
       }
@@ -695,7 +715,7 @@ struct Exchange final : Request, ResponseWriter {
     }
     out.clear();
     if (!wire.empty()) {
-      co_await Send(std::move(wire));
+      co_await Send();
     }
   }
 };
@@ -831,10 +851,17 @@ asio::awaitable<void> Session::Run() {
         x.closeAfter = true;
       }
     } else {
-      if (parser.is_done()) {
-        x.StartWatch();
-      }
       current = &x;
+      ++requestNumber;
+      if (parser.is_done()) {
+        // Most handlers finish without ever waiting; the read that notices the peer leaving is
+        // only worth starting once the handler actually waits.
+        asio::post(sock.get_executor(), [self, number = requestNumber] {
+          if (self->requestNumber == number && self->current != nullptr) {
+            self->current->StartWatch();
+          }
+        });
+      }
       std::optional<std::string> aborted;
       try {
         co_await server->handler(x, x);
@@ -942,7 +969,7 @@ Server::Server(ServerOptions options, Handler handler) : impl_(std::make_shared<
   impl_->handler = std::move(handler);
   unsigned n = impl_->options.threads;
   if (n == 0) {
-    n = std::max(1u, std::thread::hardware_concurrency());
+    n = UsableCores();
   }
   for (unsigned i = 0; i < n; ++i) {
     impl_->contexts.push_back(std::make_unique<asio::io_context>(1));

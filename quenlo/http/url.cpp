@@ -93,6 +93,30 @@ std::string CleanPath(std::string_view p) {
   return out;
 }
 
+bool IsCleanPath(std::string_view path) {
+  if (path.empty() || path.front() != '/') {
+    return false;
+  }
+  // Every segment between slashes must be non-empty and neither "." nor "..", except that the
+  // path may end in a single "/".
+  std::size_t start = 1;
+  while (start <= path.size()) {
+    auto slash = path.find('/', start);
+    auto end = slash == std::string_view::npos ? path.size() : slash;
+    auto segment = path.substr(start, end - start);
+    bool last = end == path.size();
+    if ((segment.empty() && !(last && path.size() > 1 && slash == std::string_view::npos)) ||
+        segment == "." || segment == "..") {
+      return path == "/";
+    }
+    if (last) {
+      break;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
 std::string EscapePath(std::string_view path) {
   std::string out;
   for (unsigned char c : path) {

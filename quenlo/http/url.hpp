@@ -14,6 +14,9 @@ namespace quenlo::http {
 // segments; a trailing "/" of the input stays.
 [[nodiscard]] std::string CleanPath(std::string_view path);
 
+// True when CleanPath would return `path` unchanged.
+[[nodiscard]] bool IsCleanPath(std::string_view path);
+
 // Percent-encodes what a path may not hold literally (uppercase hex).
 [[nodiscard]] std::string EscapePath(std::string_view path);
 

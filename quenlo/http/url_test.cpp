@@ -58,3 +58,16 @@ TEST(Url, EscapesPathsAndHtml) {
 
 }  // namespace
 }  // namespace quenlo::http
+
+namespace quenlo::http {
+namespace {
+
+TEST(Url, KnowsCleanPathsWithoutCleaning) {
+  for (std::string path : {"", "/", "/a", "/a/", "//", "/a//b", "/./a", "/a/.", "/a/..", "/a/./",
+                           "/..", "a", "/a/b/c", "/.a/b.", "/a/...", "///", "/a/b/"}) {
+    EXPECT_EQ(IsCleanPath(path), CleanPath(path) == path) << path;
+  }
+}
+
+}  // namespace
+}  // namespace quenlo::http
