@@ -23,9 +23,6 @@ void Headers::Set(std::string_view name, std::string_view value) {
 }
 
 void Headers::Add(std::string_view name, std::string_view value) {
-  if (fields_.empty()) {
-    fields_.reserve(8);
-  }
   fields_.emplace_back(std::string(name), std::string(value));
 }
 

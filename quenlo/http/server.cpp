@@ -395,7 +395,9 @@ struct Exchange final : Request, ResponseWriter {
         parser(p),
         writeDeadline(writeDeadline),
         cancellation(s.sock.get_executor()),
-        watchEnded(s.sock.get_executor()) {}
+        watchEnded(s.sock.get_executor()) {
+    responseHeaders.Reserve(8);
+  }
 
   Session& session;
   RequestParser& parser;
@@ -462,7 +464,11 @@ struct Exchange final : Request, ResponseWriter {
   // One read with no time limit while the handler runs. Bytes that arrive belong to the next
   // request and are kept; a failed read means the peer went away.
   static asio::awaitable<void> Watch(std::shared_ptr<Session> s, Exchange* x) {
-    auto [ec, n] = co_await s->sock.async_read_some(s->input.prepare(4096), kUseTuple);
+    // A handler that waits may wait long (an event stream): keep no idle read buffer meanwhile.
+    if (s->input.size() == 0) {
+      s->input.shrink_to_fit();
+    }
+    auto [ec, n] = co_await s->sock.async_read_some(s->input.prepare(512), kUseTuple);
     s->input.commit(n);
     if (ec && ec != asio::error::operation_aborted) {
       x->cancellation.Fire();
@@ -678,6 +684,8 @@ struct Exchange final : Request, ResponseWriter {
     if (writeFailed) {
       co_return asio::error::broken_pipe;
     }
+    // A flushed response may stay open for long (an event stream): between flushes it keeps no
+    // buffers of its own.
     auto& wire = session.wire;
     wire.clear();
     if (!headerSent) {
@@ -686,11 +694,12 @@ struct Exchange final : Request, ResponseWriter {
     if (!IsHead()) {
       AppendChunk(wire);
     }
-    out.clear();
+    std::string().swap(out);
     if (wire.empty()) {
       co_return error_code{};
     }
     auto ec = co_await Send();
+    std::string().swap(wire);
     headerSent = true;
     co_return ec;
   }

@@ -25,6 +25,20 @@ using Clock = std::chrono::steady_clock;
 // this period (about 292 years).
 constexpr std::int64_t kMaxPeriodSeconds = INT64_MAX / 1000000000;
 
+// Streams wake on a 5 ms grid, so that thousands of streams share wake-ups; ticks still carry
+// the moment they fell due.
+constexpr auto kWakeGrid = std::chrono::milliseconds(5);
+
+Clock::time_point WakeTime(Clock::time_point due) {
+  auto grid = std::chrono::duration_cast<Clock::duration>(kWakeGrid).count();
+  auto ticks = due.time_since_epoch().count();
+  if (ticks > Clock::time_point::max().time_since_epoch().count() - grid) {
+    return Clock::time_point::max();
+  }
+  auto rounded = (ticks + grid - 1) / grid * grid;
+  return Clock::time_point(Clock::duration(rounded));
+}
+
 Clock::time_point SaturatingAdd(Clock::time_point t, Clock::duration d) {
   if (t.time_since_epoch().count() > Clock::time_point::max().time_since_epoch().count() - d.count()) {
     return Clock::time_point::max();
@@ -138,7 +152,7 @@ asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
     bool message = !client->Channel.Empty();
     int ready = int{cancelled} + int{tick} + int{message};
     if (ready == 0) {
-      waiter->timer.expires_at(nextTick);
+      waiter->timer.expires_at(WakeTime(nextTick));
       (void)co_await waiter->timer.async_wait(asio::as_tuple(asio::use_awaitable));
       continue;
     }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
+#include <list>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,7 +31,7 @@ class MessageQueue {
 
  private:
   mutable std::mutex mutex_;
-  std::deque<std::string> messages_;
+  std::list<std::string> messages_;  // holds no memory while empty, unlike a deque
   bool closed_ = false;
   std::function<void()> waker_;
 };
