@@ -1,23 +1,25 @@
 #!/usr/bin/env bash
 # Builds the envelope reader's libFuzzer target with clang and runs it for a bounded time.
-# Usage: fuzz/run.sh [seconds]. Skips (exit 0) when clang's fuzzer runtime is not available.
+# Usage: fuzz/run.sh [seconds]. Installs clang and its fuzzer runtime when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 out=build-fuzz
 mkdir -p "$out/corpus"
-if ! command -v clang++ >/dev/null; then
-  echo "fuzz: clang++ not installed; skipped"
-  exit 0
+bash scripts/deps.sh >&2
+missing=()
+for p in clang libclang-rt-14-dev; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
 sources=(fuzz/envelope_reader_fuzz.cpp quenlo/json/envelope_reader.cpp
   quenlo/json/surrogate_mender.cpp quenlo/json/writer.cpp quenlo/util/errors.cpp)
 if ! clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -Iquenlo "${sources[@]}" \
     -lboost_json -o "$out/envelope_reader_fuzz" 2>"$out/build.log"; then
-  if grep -q "libclang_rt.fuzzer" "$out/build.log"; then
-    echo "fuzz: clang's fuzzer runtime (libclang-rt-14-dev) is missing; skipped"
-    exit 0
-  fi
   cat "$out/build.log"
   exit 1
 fi
