@@ -1,6 +1,7 @@
 #include "http/server.hpp"
 
 #include <sched.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -914,8 +915,7 @@ asio::awaitable<error_code> Server::Impl::AcceptLoop() {
   auto delay = 5ms;
   asio::steady_timer pause(acceptor->get_executor());
   for (;;) {
-    auto& ctx = *contexts[nextContext++ % contexts.size()];
-    auto [ec, socket] = co_await acceptor->async_accept(ctx.get_executor(), kUseTuple);
+    auto [ec, socket] = co_await acceptor->async_accept(kUseTuple);
     if (ec) {
       if (shuttingDown.load()) {
         co_return make_error_code(Error::kServerClosed);
@@ -934,11 +934,28 @@ asio::awaitable<error_code> Server::Impl::AcceptLoop() {
       continue;
     }
     delay = 5ms;
-    error_code ignored;
-    socket.set_option(tcp::no_delay(true), ignored);
-    auto session = std::make_shared<Session>(self, std::move(socket));
-    Track(session);
-    asio::co_spawn(ctx, session->Run(), asio::detached);
+    // Each io_context touches only its own sockets, so the connection is handed over as a bare
+    // descriptor and adopted on the thread that will serve it.
+    error_code handoff;
+    auto protocol = socket.local_endpoint(handoff).protocol();
+    auto fd = socket.release(handoff);
+    if (handoff) {
+      continue;
+    }
+    auto& ctx = *contexts[nextContext++ % contexts.size()];
+    asio::post(ctx, [self, &ctx, protocol, fd] {
+      error_code adopt;
+      tcp::socket adopted(ctx);
+      adopted.assign(protocol, fd, adopt);
+      if (adopt) {
+        ::close(fd);
+        return;
+      }
+      adopted.set_option(tcp::no_delay(true), adopt);
+      auto session = std::make_shared<Session>(self, std::move(adopted));
+      self->Track(session);
+      asio::co_spawn(ctx, session->Run(), asio::detached);
+    });
   }
 }
 
@@ -981,7 +998,9 @@ Server::Server(ServerOptions options, Handler handler) : impl_(std::make_shared<
     n = UsableCores();
   }
   for (unsigned i = 0; i < n; ++i) {
-    impl_->contexts.push_back(std::make_unique<asio::io_context>(1));
+    // One thread per context, and no I/O object is used from another thread: the reactor needs
+    // no locks. Posting from other threads (shutdown, broadcasts) stays safe.
+    impl_->contexts.push_back(std::make_unique<asio::io_context>(BOOST_ASIO_CONCURRENCY_HINT_UNSAFE_IO));
     impl_->guards.push_back(asio::make_work_guard(*impl_->contexts.back()));
   }
   for (unsigned i = 0; i < n; ++i) {
@@ -1019,25 +1038,35 @@ error_code Server::Serve() {
       m.listening.set_value(std::nullopt);
       return ec;
     }
+    // The acceptor belongs to the first context and is opened on its thread.
     tcp::endpoint endpoint(address, m.options.port);
-    m.acceptor.emplace(*m.contexts[0]);
-    auto& a = *m.acceptor;
-    if (!a.open(endpoint.protocol(), ec)) {
-      a.set_option(tcp::acceptor::reuse_address(true), ec);
-      if (address.is_v6()) {
-        a.set_option(asio::ip::v6_only(false), ec);
+    std::promise<error_code> opened;
+    asio::post(*m.contexts[0], [&m, &opened, endpoint] {
+      error_code openError;
+      m.acceptor.emplace(*m.contexts[0]);
+      auto& a = *m.acceptor;
+      if (!a.open(endpoint.protocol(), openError)) {
+        a.set_option(tcp::acceptor::reuse_address(true), openError);
+        if (endpoint.address().is_v6()) {
+          a.set_option(asio::ip::v6_only(false), openError);
+        }
+        openError = {};
+        if (!a.bind(endpoint, openError)) {
+          a.listen(asio::socket_base::max_listen_connections, openError);
+        }
       }
-      ec = {};
-      if (!a.bind(endpoint, ec)) {
-        a.listen(asio::socket_base::max_listen_connections, ec);
+      if (openError) {
+        m.acceptor.reset();
       }
-    }
+      opened.set_value(openError);
+    });
+    ec = opened.get_future().get();
     if (ec) {
-      m.acceptor.reset();
       m.listeningSet = true;
       m.listening.set_value(std::nullopt);
       return ec;
     }
+    auto& a = *m.acceptor;
     m.listeningSet = true;
     m.listening.set_value(a.local_endpoint().port());
     m.acceptStarted = true;
