@@ -279,7 +279,6 @@ struct Session : std::enable_shared_from_this<Session> {
 
   // The request in flight, for the shutdown's cancellation of streams.
   struct Exchange* current = nullptr;
-  std::uint64_t requestNumber = 0;
 
   asio::awaitable<void> Run();
 
@@ -419,6 +418,7 @@ struct Exchange final : Request, ResponseWriter {
   Latch watchEnded;
   bool watching = false;
   bool endsOnShutdown = false;
+  bool handlerReturned = false;
 
   // Response
   Headers responseHeaders;
@@ -441,12 +441,22 @@ struct Exchange final : Request, ResponseWriter {
   int Version() const override { return parser.version; }
   const Headers& Header() const override { return parser.fields; }
   std::string_view RemoteAddress() const override { return session.remote; }
-  bool Cancelled() const override { return cancellation.Fired(); }
-  asio::awaitable<void> WaitCancelled() override { co_await cancellation.Wait(); }
+  // The read that notices the peer going away only matters to a handler that looks at the
+  // cancellation, so it starts then, once the body has been read.
+  bool Cancelled() const override {
+    const_cast<Exchange*>(this)->StartWatch();
+    return cancellation.Fired();
+  }
+  asio::awaitable<void> WaitCancelled() override {
+    StartWatch();
+    co_await cancellation.Wait();
+  }
   void OnCancelled(std::function<void()> callback) override {
+    StartWatch();
     cancellation.OnFire(std::move(callback));
   }
   void EndOnShutdown() override {
+    StartWatch();
     endsOnShutdown = true;
     if (session.server->shuttingDown.load()) {
       cancellation.Fire();
@@ -454,7 +464,7 @@ struct Exchange final : Request, ResponseWriter {
   }
 
   void StartWatch() {
-    if (watching || session.closed) {
+    if (watching || session.closed || !parser.is_done() || handlerReturned) {
       return;
     }
     watching = true;
@@ -500,7 +510,6 @@ struct Exchange final : Request, ResponseWriter {
       }
       if (parser.is_done()) {
         piece.end = true;
-        StartWatch();
         co_return piece;
       }
       if (session.input.size() > 0) {
@@ -862,16 +871,6 @@ asio::awaitable<void> Session::Run() {
       }
     } else {
       current = &x;
-      ++requestNumber;
-      if (parser.is_done()) {
-        // Most handlers finish without ever waiting; the read that notices the peer leaving is
-        // only worth starting once the handler actually waits.
-        asio::post(sock.get_executor(), [self, number = requestNumber] {
-          if (self->requestNumber == number && self->current != nullptr) {
-            self->current->StartWatch();
-          }
-        });
-      }
       std::optional<std::string> aborted;
       try {
         co_await server->handler(x, x);
@@ -880,6 +879,7 @@ asio::awaitable<void> Session::Run() {
       } catch (const std::exception& e) {
         aborted = e.what();
       }
+      x.handlerReturned = true;
       if (aborted) {
         x.cancellation.Fire();
         current = nullptr;
