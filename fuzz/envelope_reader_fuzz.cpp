@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (pieces != status) {
     __builtin_trap();
   }
-  if (status == quenlo::json::EnvelopeReader::Status::kDone && reader.Request().Type != whole.Type) {
+  if (status == quenlo::json::EnvelopeReader::Status::kDone &&
+      reader.Request().Type != whole.Type) {
     __builtin_trap();
   }
   return 0;

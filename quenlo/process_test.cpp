@@ -55,11 +55,11 @@ TEST(Process, StopsCleanlyOnSigintAndSigterm) {
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
-    EXPECT_EQ(Records(server->Stdout()),
-              (std::vector<std::string>{"level=INFO msg=\"Quenlo 启动\"",
-                                        "level=INFO msg=\"Quenlo 启动成功\" address=:8080",
-                                        "level=INFO msg=\"Quenlo 正在关闭...\"",
-                                        "level=INFO msg=\"Quenlo 已安全关闭\""}));
+    EXPECT_EQ(
+        Records(server->Stdout()),
+        (std::vector<std::string>{
+            "level=INFO msg=\"Quenlo 启动\"", "level=INFO msg=\"Quenlo 启动成功\" address=:8080",
+            "level=INFO msg=\"Quenlo 正在关闭...\"", "level=INFO msg=\"Quenlo 已安全关闭\""}));
     EXPECT_EQ(server->Stderr(), "");
   }
 }
@@ -85,7 +85,8 @@ TEST(Process, ExitsWithStatusOneWhenThePortIsTaken) {
   ASSERT_EQ(records.size(), 3u) << server.Stdout();
   EXPECT_EQ(records[0], "level=INFO msg=\"Quenlo 启动\"");
   EXPECT_EQ(records[1], "level=INFO msg=\"Quenlo 启动成功\" address=:8080");
-  EXPECT_EQ(records[2], "level=ERROR msg=服务器启动失败 error=\"listen tcp :8080: Address already in use\"");
+  EXPECT_EQ(records[2],
+            "level=ERROR msg=服务器启动失败 error=\"listen tcp :8080: Address already in use\"");
   EXPECT_EQ(server.Stderr(), "");
 }
 

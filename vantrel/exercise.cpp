@@ -50,12 +50,28 @@ bool Succeeded(const boost::json::object& reply) {
   return it != reply.end() && it->value().is_bool() && it->value().get_bool();
 }
 
+// The result object of a reply that reports success; otherwise prints the failure line, which
+// starts with `failureLead`, and gives nullptr.
+const boost::json::object* ResultOf(const boost::json::object& reply, const char* failureLead,
+                                    std::ostream& out) {
+  if (!Succeeded(reply)) {
+    out << "❌ " << failureLead << ": " << StringMember(reply, "message").value_or("未知错误")
+        << "\n";
+    return nullptr;
+  }
+  const auto* result = DataObject(reply);
+  if (result == nullptr) {
+    out << "❌ 响应数据格式错误\n";
+  }
+  return result;
+}
+
 }  // namespace
 
 std::string RequestEnvelope(const std::string& type, const std::string& dataJson,
                             long long unixSeconds) {
-  std::string out = "{\"data\":" + dataJson + ",\"timestamp\":" + std::to_string(unixSeconds) +
-                    ",\"type\":";
+  std::string out =
+      "{\"data\":" + dataJson + ",\"timestamp\":" + std::to_string(unixSeconds) + ",\"type\":";
   AppendJsonString(out, type);
   out += "}";
   return out;
@@ -83,17 +99,13 @@ void testGetCurrentTime(const std::string& serverURL, const std::string& format,
     AppendJsonString(data, format);
     data += "}";
   }
-  auto reply = Submit(serverURL, RequestEnvelope("get_current_time", data, std::time(nullptr)), out);
+  auto reply =
+      Submit(serverURL, RequestEnvelope("get_current_time", data, std::time(nullptr)), out);
   if (!reply) {
     return;
   }
-  if (!Succeeded(*reply)) {
-    out << "❌ 获取当前时间失败: " << StringMember(*reply, "message").value_or("未知错误") << "\n";
-    return;
-  }
-  const auto* result = DataObject(*reply);
+  const auto* result = ResultOf(*reply, "获取当前时间失败", out);
   if (result == nullptr) {
-    out << "❌ 响应数据格式错误\n";
     return;
   }
   out << "✅ 获取当前时间成功 (格式: " << format << "):\n";
@@ -110,13 +122,8 @@ void testSubscribeTimeStream(const std::string& serverURL, std::ostream& out) {
   if (!reply) {
     return;
   }
-  if (!Succeeded(*reply)) {
-    out << "❌ 订阅时间流失败: " << StringMember(*reply, "message").value_or("未知错误") << "\n";
-    return;
-  }
-  const auto* result = DataObject(*reply);
+  const auto* result = ResultOf(*reply, "订阅时间流失败", out);
   if (result == nullptr) {
-    out << "❌ 响应数据格式错误\n";
     return;
   }
   auto streamID = StringMember(*result, "stream_id").value_or("");

@@ -1,5 +1,4 @@
 #include "exercise.hpp"
-#include "http_client.hpp"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -12,6 +11,8 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+
+#include "http_client.hpp"
 
 namespace vantrel {
 namespace {
@@ -78,10 +79,11 @@ class FakeServer {
         std::lock_guard lock(mutex_);
         last_ = request;
       }
-      std::string response = "HTTP/1.1 " + std::to_string(reply_.status) +
-                             " X\r\nContent-Type: " + reply_.contentType +
-                             "\r\nConnection: close\r\nContent-Length: " +
-                             std::to_string(reply_.body.size()) + "\r\n\r\n" + reply_.body;
+      std::string response =
+          "HTTP/1.1 " + std::to_string(reply_.status) +
+          " X\r\nContent-Type: " + reply_.contentType +
+          "\r\nConnection: close\r\nContent-Length: " + std::to_string(reply_.body.size()) +
+          "\r\n\r\n" + reply_.body;
       send(c, response.data(), response.size(), MSG_NOSIGNAL);
       close(c);
     }
@@ -107,20 +109,31 @@ TEST(Exercise, ReportsCraftedReplies) {
       {"health 503", {503, "text/plain", "down"}, "health", "❌ 健康检查失败: 状态码 503\n"},
       {"health 200", {200, "text/plain", "OK"}, "health", "✅ 健康检查成功: 服务器正常运行\n"},
       {"null body", {200, "application/json", "null"}, "time", "❌ 获取当前时间失败: 未知错误\n"},
-      {"success without data", {200, "application/json", R"({"success":true})"}, "time",
+      {"success without data",
+       {200, "application/json", R"({"success":true})"},
+       "time",
        "❌ 响应数据格式错误\n"},
-      {"success as a string", {200, "application/json", R"({"success":"true","message":"m"})"},
-       "time", "❌ 获取当前时间失败: m\n"},
-      {"success as 1", {200, "application/json", R"({"success":1})"}, "stream",
+      {"success as a string",
+       {200, "application/json", R"({"success":"true","message":"m"})"},
+       "time",
+       "❌ 获取当前时间失败: m\n"},
+      {"success as 1",
+       {200, "application/json", R"({"success":1})"},
+       "stream",
        "❌ 订阅时间流失败: 未知错误\n"},
-      {"message not a string", {200, "application/json", R"({"success":false,"message":7})"},
-       "time", "❌ 获取当前时间失败: 未知错误\n"},
+      {"message not a string",
+       {200, "application/json", R"({"success":false,"message":7})"},
+       "time",
+       "❌ 获取当前时间失败: 未知错误\n"},
       {"data without timestamp",
-       {200, "application/json", R"({"success":true,"data":{"current_time":"t"}})"}, "time",
+       {200, "application/json", R"({"success":true,"data":{"current_time":"t"}})"},
+       "time",
        "✅ 获取当前时间成功 (格式: ):\n   时间: t\n   时间戳: 0\n"},
       {"timestamp rounds",
-       {200, "application/json", R"({"success":true,"data":{"current_time":7,"timestamp":1797319606.6}})"},
-       "time", "✅ 获取当前时间成功 (格式: ):\n   时间: \n   时间戳: 1797319607\n"},
+       {200, "application/json",
+        R"({"success":true,"data":{"current_time":7,"timestamp":1797319606.6}})"},
+       "time",
+       "✅ 获取当前时间成功 (格式: ):\n   时间: \n   时间戳: 1797319607\n"},
       {"interval of 2",
        {200, "application/json",
         R"({"success":true,"data":{"stream_id":"s","sse_url":"u","interval":2}})"},
@@ -128,9 +141,9 @@ TEST(Exercise, ReportsCraftedReplies) {
        "✅ 订阅时间流成功:\n   流ID: s\n   SSE URL: u\n   更新间隔: 2秒\n"
        "   提示: 可以使用curl或浏览器访问SSE URL来接收实时时间更新\n"},
       {"refused layout",
-       {200, "application/json",
-        R"({"success":false,"message":"时间格式化失败: 无效的时间格式"})"},
-       "time", "❌ 获取当前时间失败: 时间格式化失败: 无效的时间格式\n"},
+       {200, "application/json", R"({"success":false,"message":"时间格式化失败: 无效的时间格式"})"},
+       "time",
+       "❌ 获取当前时间失败: 时间格式化失败: 无效的时间格式\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,7 +187,8 @@ TEST(Exercise, SendsCompactEnvelopesWithSortedKeys) {
   std::smatch m;
   ASSERT_TRUE(std::regex_match(
       body, m,
-      std::regex(R"(\{"data":\{"format":"%Y-%m-%d %H:%M:%S","interval":2\},"timestamp":(\d+),"type":"subscribe_time_stream"\})")))
+      std::regex(
+          R"(\{"data":\{"format":"%Y-%m-%d %H:%M:%S","interval":2\},"timestamp":(\d+),"type":"subscribe_time_stream"\})")))
       << body;
   EXPECT_NEAR(std::stod(m[1].str()), static_cast<double>(std::time(nullptr)), 2);
   EXPECT_EQ(RequestEnvelope("get_current_time", "{}", 5),

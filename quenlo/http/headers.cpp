@@ -40,8 +40,9 @@ const std::string* Headers::Get(std::string_view name) const {
 }
 
 std::size_t Headers::Count(std::string_view name) const {
-  return static_cast<std::size_t>(std::count_if(
-      fields_.begin(), fields_.end(), [&](const auto& f) { return EqualsIgnoreCase(f.first, name); }));
+  return static_cast<std::size_t>(std::count_if(fields_.begin(), fields_.end(), [&](const auto& f) {
+    return EqualsIgnoreCase(f.first, name);
+  }));
 }
 
 bool HasToken(std::string_view value, std::string_view token) {

@@ -1,8 +1,8 @@
 #include "http/server.hpp"
 
 #include <sched.h>
-#include <unistd.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <boost/asio/as_tuple.hpp>
@@ -144,8 +144,7 @@ class RequestParser final : public beast::http::basic_parser<true> {
     return body.size();
   }
   void on_chunk_header_impl(std::uint64_t, beast::string_view, error_code&) override {}
-  std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view body,
-                                 error_code& ec) override {
+  std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view body, error_code& ec) override {
     return on_body_impl(body, ec);
   }
   void on_finish_impl(error_code&) override {}
@@ -211,7 +210,8 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
   std::optional<tcp::acceptor> acceptor;
   std::atomic<bool> shuttingDown{false};
   std::promise<std::optional<unsigned short>> listening;
-  std::shared_future<std::optional<unsigned short>> listeningFuture = listening.get_future().share();
+  std::shared_future<std::optional<unsigned short>> listeningFuture =
+      listening.get_future().share();
   bool listeningSet = false;
   std::mutex serveMutex;
   std::promise<void> acceptEnded;
@@ -824,8 +824,9 @@ asio::awaitable<void> Session::Run() {
       if (parser.version != 10 && parser.version != 11) {
         refuse = 400, refuseDetail = "unsupported protocol version";
       } else if (parser.version == 11 && parser.fields.Count("Host") != 1) {
-        refuse = 400, refuseDetail = parser.fields.Count("Host") == 0 ? "missing required Host header"
-                                                                      : "too many Host headers";
+        refuse = 400, refuseDetail = parser.fields.Count("Host") == 0
+                                         ? "missing required Host header"
+                                         : "too many Host headers";
       } else if (parser.fields.Get("Transfer-Encoding") != nullptr && !parser.chunked()) {
         refuse = 400, refuseDetail = "unsupported transfer encoding";
       }
@@ -1000,7 +1001,8 @@ Server::Server(ServerOptions options, Handler handler) : impl_(std::make_shared<
   for (unsigned i = 0; i < n; ++i) {
     // One thread per context, and no I/O object is used from another thread: the reactor needs
     // no locks. Posting from other threads (shutdown, broadcasts) stays safe.
-    impl_->contexts.push_back(std::make_unique<asio::io_context>(BOOST_ASIO_CONCURRENCY_HINT_UNSAFE_IO));
+    impl_->contexts.push_back(
+        std::make_unique<asio::io_context>(BOOST_ASIO_CONCURRENCY_HINT_UNSAFE_IO));
     impl_->guards.push_back(asio::make_work_guard(*impl_->contexts.back()));
   }
   for (unsigned i = 0; i < n; ++i) {

@@ -75,13 +75,14 @@ class ServerTest : public ::testing::Test {
       co_await r.WaitCancelled();
       cancelled = true;
     });
-    router.Handle("/stream-forever", [this](ResponseWriter& w, Request& r) -> asio::awaitable<void> {
-      r.EndOnShutdown();
-      (void)w.Write("start");
-      (void)co_await w.Flush();
-      co_await r.WaitCancelled();
-      cancelled = true;
-    });
+    router.Handle("/stream-forever",
+                  [this](ResponseWriter& w, Request& r) -> asio::awaitable<void> {
+                    r.EndOnShutdown();
+                    (void)w.Write("start");
+                    (void)co_await w.Flush();
+                    co_await r.WaitCancelled();
+                    cancelled = true;
+                  });
   }
 
   Router router;
@@ -110,12 +111,12 @@ TEST_F(ServerTest, RoutesCleanedExactPaths) {
       {Get("/Health"), 404, "404 page not found\n", ""},
       {Get("//health"), 301, "<a href=\"/health\">Moved Permanently</a>.\n\n", "/health"},
       {Get("/a/../health"), 301, "<a href=\"/health\">Moved Permanently</a>.\n\n", "/health"},
-      {Get("/./sse?interval=2"), 301,
-       "<a href=\"/sse?interval=2\">Moved Permanently</a>.\n\n", "/sse?interval=2"},
+      {Get("/./sse?interval=2"), 301, "<a href=\"/sse?interval=2\">Moved Permanently</a>.\n\n",
+       "/sse?interval=2"},
       {Get("//nowhere"), 301, "<a href=\"/nowhere\">Moved Permanently</a>.\n\n", "/nowhere"},
       {Get("/x/%2e%2e/health"), 301, "<a href=\"/health\">Moved Permanently</a>.\n\n", "/health"},
-      {Get("/a%20b/../%C3%A9/"), 301,
-       "<a href=\"/%C3%A9/\">Moved Permanently</a>.\n\n", "/%C3%A9/"},
+      {Get("/a%20b/../%C3%A9/"), 301, "<a href=\"/%C3%A9/\">Moved Permanently</a>.\n\n",
+       "/%C3%A9/"},
       {"POST //health HTTP/1.1\r\nHost: t\r\nContent-Length: 0\r\n\r\n", 301, "", "/health"},
       {"OPTIONS * HTTP/1.1\r\nHost: t\r\n\r\n", 200, "", ""},
       {Get("*"), 400, "", ""},
@@ -235,8 +236,8 @@ TEST_F(ServerTest, FlushedResponsesAreChunkedOrCloseDelimited) {
 TEST_F(ServerTest, RefusesMalformedAndSmugglingRequests) {
   TestServer server(ShortLimits(), router.AsHandler());
   const std::string cases[] = {
-      "GET /health HTTP/1.1\r\n\r\n",                                  // no Host
-      "GET /health HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n",            // two Hosts
+      "GET /health HTTP/1.1\r\n\r\n",                        // no Host
+      "GET /health HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n",  // two Hosts
       "POST /echo HTTP/1.1\r\nHost: t\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n",
       "POST /echo HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n",
       "POST /echo HTTP/1.1\r\nHost: t\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
@@ -338,7 +339,9 @@ TEST_F(ServerTest, AnswersExpectContinueWhenTheHandlerReadsTheBody) {
 TEST_F(ServerTest, ChunkedRequestBodiesAreDecoded) {
   TestServer server(ShortLimits(), router.AsHandler());
   RawConnection conn(server.Port());
-  conn.Send("POST /echo HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n");
+  conn.Send(
+      "POST /echo HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: "
+      "chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n");
   auto r = conn.ReadResponse();
   ASSERT_TRUE(r);
   EXPECT_EQ(r->body, "abcde");
@@ -414,9 +417,8 @@ TEST_F(ServerTest, ShutdownEndsStreams) {
 }
 
 TEST(ServerListen, ReportsAPortInUse) {
-  TestServer first(ShortLimits(), [](ResponseWriter&, Request&) -> asio::awaitable<void> {
-    co_return;
-  });
+  TestServer first(ShortLimits(),
+                   [](ResponseWriter&, Request&) -> asio::awaitable<void> { co_return; });
   auto options = ShortLimits();
   options.address = "127.0.0.1";
   options.port = first.Port();

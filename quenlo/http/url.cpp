@@ -2,21 +2,10 @@
 
 #include <vector>
 
+#include "util/hex.hpp"
+
 namespace quenlo::http {
 namespace {
-
-int Unhex(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
 
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 
@@ -36,8 +25,8 @@ std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace
       if (i + 2 >= text.size()) {
         return std::nullopt;
       }
-      int hi = Unhex(text[i + 1]);
-      int lo = Unhex(text[i + 2]);
+      int hi = util::HexDigitValue(text[i + 1]);
+      int lo = util::HexDigitValue(text[i + 2]);
       if (hi < 0 || lo < 0) {
         return std::nullopt;
       }
@@ -143,8 +132,8 @@ std::string FormValue(std::string_view query, std::string_view key) {
     }
     auto eq = pair.find('=');
     auto name = PercentDecode(pair.substr(0, eq), true);
-    auto value = PercentDecode(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1),
-                               true);
+    auto value = PercentDecode(
+        eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1), true);
     if (!name || !value) {
       continue;
     }

@@ -7,11 +7,10 @@ namespace {
 
 TEST(Url, CleansPaths) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", "/"},           {"/", "/"},           {"health", "/health"},
-      {"//health", "/health"}, {"/./a", "/a"},   {"/a/../b", "/b"},
-      {"/..", "/"},        {"/../../x", "/x"},   {"/a/b/..", "/a"},
-      {"/a/", "/a/"},      {"/a//", "/a/"},      {"/a/./", "/a/"},
-      {"/a/../", "/"},     {"/.../x", "/.../x"}, {"/a/..b", "/a/..b"},
+      {"", "/"},         {"/", "/"},           {"health", "/health"}, {"//health", "/health"},
+      {"/./a", "/a"},    {"/a/../b", "/b"},    {"/..", "/"},          {"/../../x", "/x"},
+      {"/a/b/..", "/a"}, {"/a/", "/a/"},       {"/a//", "/a/"},       {"/a/./", "/a/"},
+      {"/a/../", "/"},   {"/.../x", "/.../x"}, {"/a/..b", "/a/..b"},
   };
   for (const auto& [in, out] : cases) {
     EXPECT_EQ(CleanPath(in), out) << in;
@@ -42,8 +41,8 @@ TEST(Url, DecodesFormValuesLikeAQueryString) {
 }
 
 TEST(Url, FormEncodingRoundTrips) {
-  for (const std::string& value :
-       std::initializer_list<std::string>{"%Y-%m-%d %H:%M:%S", "100% 时间 a+b&c=d;", std::string("\x01\xff", 2)}) {
+  for (const std::string& value : std::initializer_list<std::string>{
+           "%Y-%m-%d %H:%M:%S", "100% 时间 a+b&c=d;", std::string("\x01\xff", 2)}) {
     auto encoded = FormEncode(value);
     EXPECT_EQ(FormValue("format=" + encoded, "format"), value) << encoded;
   }

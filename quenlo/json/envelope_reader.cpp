@@ -30,8 +30,7 @@ std::string ToValidUtf8(std::string&& s) {
       return in(1, 0x80, 0xBF) ? 2 : 0;
     }
     if (b0 >= 0xE0 && b0 <= 0xEF) {
-      return in(1, b0 == 0xE0 ? 0xA0 : 0x80, b0 == 0xED ? 0x9F : 0xBF) && in(2, 0x80, 0xBF) ? 3
-                                                                                             : 0;
+      return in(1, b0 == 0xE0 ? 0xA0 : 0x80, b0 == 0xED ? 0x9F : 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
     }
     if (b0 >= 0xF0 && b0 <= 0xF4) {
       return in(1, b0 == 0xF0 ? 0x90 : 0x80, b0 == 0xF4 ? 0x8F : 0xBF) && in(2, 0x80, 0xBF) &&
@@ -183,8 +182,7 @@ struct Handler {
           }
           PutData(std::move(*v));
           return true;
-        default:
-          return true;
+        default: return true;
       }
     }
     if (field == Field::kData) {
@@ -215,8 +213,7 @@ struct Handler {
       }
     } else if (depth == 1) {
       switch (field) {
-        case Field::kType:
-          return Refuse(ec, "json: \"type\" must be a string, not a container");
+        case Field::kType: return Refuse(ec, "json: \"type\" must be a string, not a container");
         case Field::kTimestamp:
           return Refuse(ec, "json: \"timestamp\" must be a 64-bit integer, not a container");
         case Field::kMetadata:
@@ -227,8 +224,7 @@ struct Handler {
         case Field::kData:
           frames.push_back(Frame{object ? Value(Object{}) : Value(Array{}), {}});
           break;
-        default:
-          break;
+        default: break;
       }
     } else if (field == Field::kData) {
       frames.push_back(Frame{object ? Value(Object{}) : Value(Array{}), {}});
@@ -350,8 +346,8 @@ struct EnvelopeReader::Impl {
     parser.write_some(more, mended.data(), mended.size(), ec);
     mended.clear();
     if (ec) {
-      failure = parser.handler().failure.empty() ? "json: " + ec.message()
-                                                 : parser.handler().failure;
+      failure =
+          parser.handler().failure.empty() ? "json: " + ec.message() : parser.handler().failure;
       return status = Status::kRefused;
     }
     if (parser.done()) {
@@ -403,8 +399,7 @@ const std::string& EnvelopeReader::Failure() const { return impl_->failure; }
 
 MCPRequest& EnvelopeReader::Request() { return impl_->parser.handler().request; }
 
-EnvelopeReader::Status ReadEnvelope(std::string_view body, MCPRequest& out,
-                                    std::string& failure) {
+EnvelopeReader::Status ReadEnvelope(std::string_view body, MCPRequest& out, std::string& failure) {
   EnvelopeReader reader;
   auto status = reader.Write(body);
   if (status == EnvelopeReader::Status::kNeedMore) {

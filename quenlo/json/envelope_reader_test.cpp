@@ -110,8 +110,9 @@ TEST(EnvelopeReader, AcceptsAndRefusesBodiesByTheRules) {
 }
 
 TEST(EnvelopeReader, FillsTheFields) {
-  auto o = Read(R"({"data":{"format":"%Y","interval":2.9,"n":[1,null,"x"]},"type":"get_current_time",)"
-                R"("metadata":{"a":"b","c":null},"timestamp":-42} trailing)");
+  auto o =
+      Read(R"({"data":{"format":"%Y","interval":2.9,"n":[1,null,"x"]},"type":"get_current_time",)"
+           R"("metadata":{"a":"b","c":null},"timestamp":-42} trailing)");
   ASSERT_EQ(o.status, Status::kDone) << o.failure;
   EXPECT_EQ(o.request.Type, "get_current_time");
   EXPECT_EQ(o.request.Timestamp, -42);
@@ -133,7 +134,7 @@ TEST(EnvelopeReader, MatchesKeysExactlyThenByCaseFolding) {
       {R"({"typ\u0065":"a"})", "a"},
       {R"({"type":"get\u005fcurrent_time"})", "get_current_time"},
       {"{\"type\":\"a\",\"Type\":\"b\"}", "b"},
-      {"{\"typ\xC3\xA9\":\"a\"}", ""},                  // not a fold of "type"
+      {"{\"typ\xC3\xA9\":\"a\"}", ""},                   // not a fold of "type"
       {"{\"\xC5\xBFype\":\"a\"}", ""},                   // long s folds to s, not t
       {"{\"time\xC5\xBFtamp\":5,\"type\":\"a\"}", "a"},  // long s in timestamp
       {"{\"t\xC4\xB1me\":1,\"type\":\"a\"}", "a"},       // dotless i is no "i"
@@ -147,19 +148,24 @@ TEST(EnvelopeReader, MatchesKeysExactlyThenByCaseFolding) {
   auto folded = Read("{\"time\xC5\xBFtamp\":5}");
   ASSERT_EQ(folded.status, Status::kDone);
   EXPECT_EQ(folded.request.Timestamp, 5);
-  auto kelvin = Read("{\"metadata\":{},\"\xE2\x84\xAA" "ey\":1,\"data\":{\"\xE2\x84\xAA\":1}}");
+  auto kelvin = Read(
+      "{\"metadata\":{},\"\xE2\x84\xAA"
+      "ey\":1,\"data\":{\"\xE2\x84\xAA\":1}}");
   EXPECT_EQ(kelvin.status, Status::kDone);
   auto tmeta = Read("{\"metadata\":{},\"TIMESTAMP\":\"x\"}");
   EXPECT_EQ(tmeta.status, Status::kRefused);
 }
 
 TEST(EnvelopeReader, ReplacesInvalidTextWithReplacementCharacters) {
-  auto o = Read("{\"type\":\"a\xFF\xC0\xAF" R"(\ud800\udc00\ud800x\udc00\ud83d\ude00\ud800\u0041")"
-                "}");
+  auto o = Read(
+      "{\"type\":\"a\xFF\xC0\xAF"
+      R"(\ud800\udc00\ud800x\udc00\ud83d\ude00\ud800\u0041")"
+      "}");
   ASSERT_EQ(o.status, Status::kDone) << o.failure;
   EXPECT_EQ(o.request.Type,
             "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xF0\x90\x80\x80\xEF\xBF\xBDx\xEF\xBF\xBD"
-            "\xF0\x9F\x98\x80\xEF\xBF\xBD" "A");
+            "\xF0\x9F\x98\x80\xEF\xBF\xBD"
+            "A");
 }
 
 TEST(EnvelopeReader, ResolvesNumbersToTheNearestDouble) {
@@ -260,14 +266,13 @@ TEST_F(JsonTestSuite, ReaderFollowsTheSuite) {
         EXPECT_EQ(accepted, firstValueThenJunk.count(name) == 1) << plain.failure;
         ++counts[1][accepted];
         break;
-      default:
-        ++counts[2][wrapped.status == Status::kDone];
-        break;
+      default: ++counts[2][wrapped.status == Status::kDone]; break;
     }
   }
-  std::printf("JSONTestSuite: y accepted %d refused %d; n accepted %d refused %d; "
-              "i (under an unknown key) accepted %d refused %d\n",
-              counts[0][1], counts[0][0], counts[1][1], counts[1][0], counts[2][1], counts[2][0]);
+  std::printf(
+      "JSONTestSuite: y accepted %d refused %d; n accepted %d refused %d; "
+      "i (under an unknown key) accepted %d refused %d\n",
+      counts[0][1], counts[0][0], counts[1][1], counts[1][0], counts[2][1], counts[2][0]);
 }
 
 }  // namespace

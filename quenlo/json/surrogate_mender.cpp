@@ -1,26 +1,15 @@
 #include "json/surrogate_mender.hpp"
 
+#include "util/hex.hpp"
+
 namespace quenlo::json {
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
 
 // The code unit of a complete "\uXXXX" escape.
 unsigned CodeUnit(std::string_view escape) {
   unsigned cu = 0;
   for (char c : escape.substr(2, 4)) {
-    cu = cu * 16 + static_cast<unsigned>(HexValue(c));
+    cu = cu * 16 + static_cast<unsigned>(util::HexDigitValue(c));
   }
   return cu;
 }
@@ -79,7 +68,7 @@ void SurrogateMender::Step(char c, std::string& out) {
       return;
     case State::kHex: {
       held_.push_back(c);
-      if (HexValue(c) < 0) {  // malformed: the parser reports it
+      if (util::HexDigitValue(c) < 0) {  // malformed: the parser reports it
         out += held_;
         held_.clear();
         state_ = State::kString;
@@ -104,7 +93,7 @@ void SurrogateMender::Step(char c, std::string& out) {
       held_.push_back(c);
       bool ok = (state_ == State::kAfterHigh && c == '\\') ||
                 (state_ == State::kLowEscape && c == 'u') ||
-                (state_ == State::kLowHex && HexValue(c) >= 0);
+                (state_ == State::kLowHex && util::HexDigitValue(c) >= 0);
       if (ok) {
         if (state_ == State::kAfterHigh) {
           state_ = State::kLowEscape;

@@ -20,7 +20,9 @@ TEST(JsonWriter, EscapesStringsHtmlSafely) {
       {std::string("\x01\x1f\x00", 3), R"("\u0001\u001f\u0000")"},
       {"<a>&", R"("\u003ca\u003e\u0026")"},
       {"\xe2\x80\xa8\xe2\x80\xa9", R"("\u2028\u2029")"},
-      {"\xff" "a\xc0\xaf", R"("\ufffda\ufffd\ufffd")"},
+      {"\xff"
+       "a\xc0\xaf",
+       R"("\ufffda\ufffd\ufffd")"},
       {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},
       {"时间 \x7f", "\"时间 \x7f\""},
   };
@@ -38,11 +40,19 @@ TEST(JsonWriter, WritesNumbersInShortestForm) {
     const char* out;
   };
   const Case cases[] = {
-      {0, "0"},          {-0.0, "-0"},           {1, "1"},
-      {100, "100"},      {2.5, "2.5"},           {0.1, "0.1"},
-      {1e20, "100000000000000000000"},           {1e21, "1e+21"},
-      {1.5e-7, "1.5e-7"}, {1e-6, "0.000001"},    {123456789.125, "123456789.125"},
-      {-2.5e-10, "-2.5e-10"}, {1.7976931348623157e308, "1.7976931348623157e+308"},
+      {0, "0"},
+      {-0.0, "-0"},
+      {1, "1"},
+      {100, "100"},
+      {2.5, "2.5"},
+      {0.1, "0.1"},
+      {1e20, "100000000000000000000"},
+      {1e21, "1e+21"},
+      {1.5e-7, "1.5e-7"},
+      {1e-6, "0.000001"},
+      {123456789.125, "123456789.125"},
+      {-2.5e-10, "-2.5e-10"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"},
       {5e-324, "5e-324"},
   };
   for (const auto& c : cases) {
@@ -73,9 +83,10 @@ TEST(JsonWriter, WritesCompactTextWithSortedKeys) {
   o["B"] = Value(std::int64_t{INT64_MAX});
   auto text = WriteText(Value(o));
   ASSERT_TRUE(text);
-  EXPECT_EQ(*text,
-            R"({"B":9223372036854775807,"b":[null,true,false,{}],"current_time":"2026-12-15 07:11:40",)"
-            R"("timestamp":1765782700,"é":1.5})");
+  EXPECT_EQ(
+      *text,
+      R"({"B":9223372036854775807,"b":[null,true,false,{}],"current_time":"2026-12-15 07:11:40",)"
+      R"("timestamp":1765782700,"é":1.5})");
   auto line = WriteLine(Value(o));
   ASSERT_TRUE(line);
   EXPECT_EQ(*line, *text + "\n");

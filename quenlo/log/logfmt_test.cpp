@@ -25,7 +25,10 @@ TEST(Logfmt, ValuesAreQuotedOnlyWhenTheRuleSaysSo) {
       {"invalid bytes", "ok\xff\xc0\xaf", "\"ok\\xff\\xc0\\xaf\""},
       {"truncated sequence", "\xe4\xb8", "\"\\xe4\\xb8\""},
       {"replacement character", "\xef\xbf\xbd", "\"\xef\xbf\xbd\""},
-      {"no-break space", "a\xc2\xa0" "b", "\"a\\u00a0b\""},
+      {"no-break space",
+       "a\xc2\xa0"
+       "b",
+       "\"a\\u00a0b\""},
       {"ideographic space", "a\xe3\x80\x80", "\"a\\u3000\""},
       {"zero width space", "a\xe2\x80\x8b", "\"a\\u200b\""},
       {"private use beyond BMP", "\xf3\xb0\x80\x80", "\"\\U000f0000\""},

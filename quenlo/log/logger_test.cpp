@@ -45,11 +45,11 @@ TEST(Logger, WritesOneLineInTheFixedOrderAndDropsDebug) {
   auto out = cap.Drain();
   const std::string time = R"(time=\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d) )";
   std::regex expected(
-      time + R"(level=INFO msg="Quenlo 启动成功" address=:8080\n)" +
-      time + R"(level=ERROR msg=服务器关闭失败 error="context deadline exceeded" n=-42\n)" +
-      time + R"(level=INFO msg=处理时间流订阅请求 interval=2 format=""\n)" +
-      time + R"(level=INFO msg=done result="map\[current_time:x y timestamp:17\]"\n)" +
-      time + R"(level=INFO msg="http: accept failed; retrying in 5ms"\n)");
+      time + R"(level=INFO msg="Quenlo 启动成功" address=:8080\n)" + time +
+      R"(level=ERROR msg=服务器关闭失败 error="context deadline exceeded" n=-42\n)" + time +
+      R"(level=INFO msg=处理时间流订阅请求 interval=2 format=""\n)" + time +
+      R"(level=INFO msg=done result="map\[current_time:x y timestamp:17\]"\n)" + time +
+      R"(level=INFO msg="http: accept failed; retrying in 5ms"\n)");
   EXPECT_TRUE(std::regex_match(out, expected)) << out;
 }
 

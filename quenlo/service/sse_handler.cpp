@@ -40,7 +40,8 @@ Clock::time_point WakeTime(Clock::time_point due) {
 }
 
 Clock::time_point SaturatingAdd(Clock::time_point t, Clock::duration d) {
-  if (t.time_since_epoch().count() > Clock::time_point::max().time_since_epoch().count() - d.count()) {
+  if (t.time_since_epoch().count() >
+      Clock::time_point::max().time_since_epoch().count() - d.count()) {
     return Clock::time_point::max();
   }
   return t + d;
@@ -91,7 +92,8 @@ std::string BroadcastEvent(std::string_view message) {
     if (end == std::string_view::npos) {
       break;
     }
-    auto skip = (message[end] == '\r' && end + 1 < message.size() && message[end + 1] == '\n') ? 2 : 1;
+    auto skip =
+        (message[end] == '\r' && end + 1 < message.size() && message[end + 1] == '\n') ? 2 : 1;
     message.remove_prefix(end + skip);
   }
   event.push_back('\n');
@@ -131,9 +133,8 @@ asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
   auto waiter = std::make_shared<Waiter>(ex);
   auto nextTick = SaturatingAdd(Clock::now(), period);
   auto& logger = log::Default();
-  r.OnCancelled([clientID, &logger] {
-    logger.Info("SSE连接已关闭", {log::Text("client_id", clientID)});
-  });
+  r.OnCancelled(
+      [clientID, &logger] { logger.Info("SSE连接已关闭", {log::Text("client_id", clientID)}); });
   r.OnCancelled([waiter] { waiter->timer.cancel(); });
   client->Channel.SetWaker([weak = std::weak_ptr<Waiter>(waiter), ex] {
     asio::post(ex, [weak] {

@@ -16,7 +16,8 @@ namespace {
 using namespace quenlo::testing;
 
 const std::regex kWelcome(
-    "event: welcome\ndata: \\{\"message\": \"SSE连接已建立\", \"client_id\": \"([0-9a-f-]{36})\"\\}\n\n");
+    "event: welcome\ndata: \\{\"message\": \"SSE连接已建立\", \"client_id\": "
+    "\"([0-9a-f-]{36})\"\\}\n\n");
 
 class SSETest : public ::testing::Test {
  protected:
@@ -143,7 +144,8 @@ TEST_F(SSETest, AStreamOutlivesTheWriteLimit) {
   std::string updates;
   auto count = [&] {
     size_t n = 0;
-    for (size_t pos = 0; (pos = updates.find("event: time_update", pos)) != std::string::npos; ++pos) {
+    for (size_t pos = 0; (pos = updates.find("event: time_update", pos)) != std::string::npos;
+         ++pos) {
       ++n;
     }
     return n;

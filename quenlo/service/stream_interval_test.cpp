@@ -27,9 +27,9 @@ TEST(StreamInterval, ReadsTheQueryValueByTheRules) {
       {"interval=%2B7", 7},     // an encoded plus is a sign
       {"interval=%2B%2B7", 1},  // only one sign
       {"interval=-%2B7", 1},
-      {"interval=%0A7", 1},     // a line feed before the digits
+      {"interval=%0A7", 1},  // a line feed before the digits
       {"interval=%0D%0A7", 1},
-      {"interval=%C2%A07", 7},  // no-break space
+      {"interval=%C2%A07", 7},     // no-break space
       {"interval=%E3%80%807", 7},  // ideographic space
       {"interval=%E2%80%8B7", 1},  // zero width space is not white space
       {"interval=9223372036854775807", 9223372036854775807},
@@ -51,7 +51,9 @@ TEST(StreamInterval, ReadsTheFullSignedRange) {
   EXPECT_EQ(ReadLeadingInteger("-9223372036854775809"), std::nullopt);
   EXPECT_EQ(ReadLeadingInteger("\t-12x"), -12);
   EXPECT_EQ(ReadLeadingInteger("\r\n5"), std::nullopt);
-  EXPECT_EQ(ReadLeadingInteger("\xff" "5"), std::nullopt);
+  EXPECT_EQ(ReadLeadingInteger("\xff"
+                               "5"),
+            std::nullopt);
 }
 
 }  // namespace

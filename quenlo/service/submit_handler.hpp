@@ -12,8 +12,8 @@ namespace quenlo {
 
 struct MCPResponse {
   bool Success = false;
-  std::string Message;  // left out when empty
-  json::Value Data;     // left out when null
+  std::string Message;    // left out when empty
+  json::Value Data;       // left out when null
   std::string RequestID;  // left out when empty
   std::int64_t Timestamp = 0;
 };

@@ -58,9 +58,12 @@ TEST_F(SubmitTest, RefusesUnreadableBodiesWith400) {
   }
   auto records = log.Records();
   ASSERT_GE(records.size(), 2u);
-  EXPECT_TRUE(std::regex_match(records[0], std::regex(R"(level=INFO msg=处理MCP提交请求 request_id=req-\d+-[0-9a-f]{8})")))
+  EXPECT_TRUE(std::regex_match(
+      records[0], std::regex(R"(level=INFO msg=处理MCP提交请求 request_id=req-\d+-[0-9a-f]{8})")))
       << records[0];
-  EXPECT_TRUE(std::regex_match(records[1], std::regex(R"(level=ERROR msg=解析请求体失败 request_id=req-\d+-[0-9a-f]{8} error=.+)")))
+  EXPECT_TRUE(std::regex_match(
+      records[1],
+      std::regex(R"(level=ERROR msg=解析请求体失败 request_id=req-\d+-[0-9a-f]{8} error=.+)")))
       << records[1];
   for (const auto& record : records) {
     EXPECT_EQ(record.find("MCP提交请求处理完成"), std::string::npos);
@@ -84,7 +87,8 @@ TEST_F(SubmitTest, AnswersUnsupportedTypesWithAFailureEnvelope) {
     ASSERT_FALSE(r->body.empty());
     EXPECT_EQ(r->body.back(), '\n');
     EXPECT_NE(r->body[r->body.size() - 2], '\n');
-    EXPECT_EQ(Keys(r->body), (std::vector<std::string>{"success", "message", "request_id", "timestamp"}));
+    EXPECT_EQ(Keys(r->body),
+              (std::vector<std::string>{"success", "message", "request_id", "timestamp"}));
     auto v = boost::json::parse(r->body).as_object();
     EXPECT_EQ(v["success"], false);
     EXPECT_EQ(v["message"], "不支持的请求类型");
@@ -124,8 +128,9 @@ TEST_F(SubmitTest, EscapesHtmlCharactersEchoedFromTheRequest) {
   auto r = Post(server, R"({"type":"subscribe_time_stream","data":{"format":"<b>&x"}})");
   ASSERT_TRUE(r);
   EXPECT_NE(r->body.find(R"("format":"\u003cb\u003e\u0026x")"), std::string::npos) << r->body;
-  EXPECT_NE(r->body.find(R"("sse_url":"http://localhost:8080/sse?interval=1\u0026format=%3Cb%3E%26x")"),
-            std::string::npos)
+  EXPECT_NE(
+      r->body.find(R"("sse_url":"http://localhost:8080/sse?interval=1\u0026format=%3Cb%3E%26x")"),
+      std::string::npos)
       << r->body;
 }
 

@@ -39,8 +39,8 @@ std::int64_t NormalizedInterval(const json::Object& data) {
     // 2^63 is exact as a double; anything at or beyond it, or below -2^63, is out of range.
     constexpr double kLimit = 9223372036854775808.0;
     double x = std::trunc(*d);
-    interval = (x >= kLimit || x < -kLimit || std::isnan(x)) ? INT64_MIN
-                                                              : static_cast<std::int64_t>(x);
+    interval =
+        (x >= kLimit || x < -kLimit || std::isnan(x)) ? INT64_MIN : static_cast<std::int64_t>(x);
   } else if (const auto* i = it->second.AsInt()) {
     interval = *i;
   }
@@ -69,9 +69,9 @@ OperationOutcome handleGetCurrentTimeRequest(const json::Value& data) {
     formatted = timefmt::DefaultRendering(moment);
   }
   auto seconds = moment.UnixSeconds();
-  logger.Info("获取当前时间请求处理完成",
-              {log::Map("result", {{"current_time", formatted},
-                                   {"timestamp", std::to_string(seconds)}})});
+  logger.Info(
+      "获取当前时间请求处理完成",
+      {log::Map("result", {{"current_time", formatted}, {"timestamp", std::to_string(seconds)}})});
   json::Object result;
   result.emplace("current_time", std::move(formatted));
   result.emplace("timestamp", seconds);

@@ -23,12 +23,19 @@ TEST(TimeOperations, NormalisesTheInterval) {
     std::int64_t expected;
   };
   const Case cases[] = {
-      {"absent", std::nullopt, 1},     {"2", Value(2.0), 2},
-      {"2.9", Value(2.9), 2},          {"0.5", Value(0.5), 1},
-      {"0", Value(0.0), 1},            {"-3", Value(-3.0), 1},
-      {"digits string", Value("12"), 1}, {"true", Value(true), 1},
-      {"null", Value(nullptr), 1},     {"1e19", Value(1e19), 1},
-      {"-1e19", Value(-1e19), 1},      {"9.3e18", Value(9.3e18), 1}, {"9.2e18", Value(9.2e18), 9200000000000000000},
+      {"absent", std::nullopt, 1},
+      {"2", Value(2.0), 2},
+      {"2.9", Value(2.9), 2},
+      {"0.5", Value(0.5), 1},
+      {"0", Value(0.0), 1},
+      {"-3", Value(-3.0), 1},
+      {"digits string", Value("12"), 1},
+      {"true", Value(true), 1},
+      {"null", Value(nullptr), 1},
+      {"1e19", Value(1e19), 1},
+      {"-1e19", Value(-1e19), 1},
+      {"9.3e18", Value(9.3e18), 1},
+      {"9.2e18", Value(9.2e18), 9200000000000000000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,7 +73,8 @@ TEST(TimeOperations, GetCurrentTimeRendersTheDefaultOrTheLayout) {
   ASSERT_TRUE(plain.Success);
   EXPECT_EQ(plain.Message, "获取当前时间成功");
   const auto& current = *ResultOf(plain)->at("current_time").AsString();
-  EXPECT_TRUE(std::regex_match(current, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d))")))
+  EXPECT_TRUE(
+      std::regex_match(current, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d))")))
       << current;
   auto seconds = *ResultOf(plain)->at("timestamp").AsInt();
   EXPECT_NEAR(static_cast<double>(seconds), static_cast<double>(std::time(nullptr)), 2);
@@ -79,8 +87,8 @@ TEST(TimeOperations, GetCurrentTimeRendersTheDefaultOrTheLayout) {
   auto records = log.Records();
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[0], "level=INFO msg=处理获取当前时间请求 format=\"\"");
-  EXPECT_EQ(records[1], "level=INFO msg=获取当前时间请求处理完成 result=\"map[current_time:" + current +
-                            " timestamp:" + std::to_string(seconds) + "]\"");
+  EXPECT_EQ(records[1], "level=INFO msg=获取当前时间请求处理完成 result=\"map[current_time:" +
+                            current + " timestamp:" + std::to_string(seconds) + "]\"");
   EXPECT_EQ(records[2], "level=INFO msg=处理获取当前时间请求 format=\"%Y-%m-%d %H:%M:%S\"");
 }
 
@@ -104,8 +112,8 @@ TEST(TimeOperations, SubscribeEchoesTheLayoutAndCarriesItInTheStreamAddress) {
   EXPECT_EQ(*r0.at("format").AsString(), "");
   EXPECT_EQ(*r0.at("description").AsString(), "请通过SSE连接接收实时时间更新");
   EXPECT_EQ(empty.Message, "时间流订阅成功");
-  EXPECT_TRUE(std::regex_match(*r0.at("stream_id").AsString(),
-                               std::regex(R"(time-stream-\d{8}-\d{6})")));
+  EXPECT_TRUE(
+      std::regex_match(*r0.at("stream_id").AsString(), std::regex(R"(time-stream-\d{8}-\d{6})")));
   EXPECT_EQ(r0.size(), 5u);
 
   const std::string layout = "no elements 100% a+b: 时间 %H:%M";
@@ -122,7 +130,8 @@ TEST(TimeOperations, SubscribeEchoesTheLayoutAndCarriesItInTheStreamAddress) {
   EXPECT_EQ(query, "interval=3&format=no+elements+100%25+a%2Bb%3A+%E6%97%B6%E9%97%B4+%25H%3A%25M");
   auto records = log.Records();
   ASSERT_EQ(records.size(), 4u);
-  EXPECT_EQ(records[1], "level=INFO msg=时间流订阅成功 stream_id=" + *r0.at("stream_id").AsString());
+  EXPECT_EQ(records[1],
+            "level=INFO msg=时间流订阅成功 stream_id=" + *r0.at("stream_id").AsString());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "testing/captured_log.hpp"
 
-#include <unistd.h>
+#include "testing/file_text.hpp"
 
 namespace quenlo::testing {
 
@@ -14,14 +14,7 @@ CapturedLog::~CapturedLog() {
 }
 
 std::vector<std::string> CapturedLog::Lines() const {
-  std::string all;
-  char buf[4096];
-  ssize_t n;
-  off_t offset = 0;
-  while ((n = pread(fileno(file_), buf, sizeof buf, offset)) > 0) {
-    all.append(buf, static_cast<std::size_t>(n));
-    offset += n;
-  }
+  std::string all = FileText(file_);
   std::vector<std::string> lines;
   std::size_t pos = 0;
   while (pos < all.size()) {

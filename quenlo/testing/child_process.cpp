@@ -6,6 +6,8 @@
 
 #include <thread>
 
+#include "testing/file_text.hpp"
+
 namespace quenlo::testing {
 
 ChildProcess::ChildProcess(const std::string& path) : out_(std::tmpfile()), err_(std::tmpfile()) {
@@ -43,18 +45,6 @@ std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds timeout) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-}
-
-std::string ChildProcess::Read(std::FILE* f) {
-  std::string all;
-  char buf[4096];
-  ssize_t n;
-  off_t offset = 0;
-  while ((n = pread(fileno(f), buf, sizeof buf, offset)) > 0) {
-    all.append(buf, static_cast<std::size_t>(n));
-    offset += n;
-  }
-  return all;
 }
 
 bool ChildProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout) const {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "testing/file_text.hpp"
+
 namespace quenlo::testing {
 
 class ChildProcess {
@@ -20,13 +22,12 @@ class ChildProcess {
   void Signal(int sig) const;
   // The exit status once the process has ended within `timeout`; -1 when a signal ended it.
   std::optional<int> WaitExit(std::chrono::milliseconds timeout);
-  std::string Stdout() const { return Read(out_); }
-  std::string Stderr() const { return Read(err_); }
+  std::string Stdout() const { return FileText(out_); }
+  std::string Stderr() const { return FileText(err_); }
   // Waits until standard output holds `text`.
   bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout) const;
 
  private:
-  static std::string Read(std::FILE* f);
   pid_t pid_ = -1;
   std::FILE* out_;
   std::FILE* err_;

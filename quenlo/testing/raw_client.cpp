@@ -179,7 +179,8 @@ TestServer::TestServer(http::ServerOptions options, http::Handler handler)
       server_(([&] {
                 options.address = "127.0.0.1";
                 options.port = 0;
-                options.diagnostics = [d = diagnostics_, m = diagnosticsMutex_](std::string_view line) {
+                options.diagnostics = [d = diagnostics_,
+                                       m = diagnosticsMutex_](std::string_view line) {
                   std::lock_guard lock(*m);
                   d->append(line);
                   d->push_back('\n');

@@ -17,7 +17,7 @@ struct RawResponse {
   int status = 0;
   std::string head;  // status line and header fields, up to the blank line
   std::map<std::string, std::string> headers;  // lowercase names
-  std::string body;  // de-chunked
+  std::string body;                            // de-chunked
   bool chunked = false;
   bool HasHeader(const std::string& lowerName) const { return headers.count(lowerName) == 1; }
   std::string Header(const std::string& lowerName) const {

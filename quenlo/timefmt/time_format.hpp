@@ -16,13 +16,13 @@ namespace quenlo::timefmt {
 // Renders `layout` by strftime conversions in the C locale and the local zone. The output has
 // no length limit of its own; a rendering beyond kMaxRenderedBytes fails.
 [[nodiscard]] boost::system::result<std::string> RenderLayout(const Moment& t,
-                                                             std::string_view layout);
+                                                              std::string_view layout);
 inline constexpr std::size_t kMaxRenderedBytes = 1 << 20;
 
 // Renders `t` by `format`; a layout whose rendering equals itself is refused with
 // "无效的时间格式".
 [[nodiscard]] boost::system::result<std::string> formatTime(const Moment& t,
-                                                           std::string_view format);
+                                                            std::string_view format);
 
 // Appends "YYYY-MM-DDThh:mm:ss" and the zone designator ("Z" or "±hh:mm") of a calendar time.
 void AppendDateTime(std::string& out, const std::tm& tm);

@@ -10,16 +10,11 @@ class Category final : public boost::system::error_category {
   const char* name() const noexcept override { return "quenlo"; }
   std::string message(int ev) const override {
     switch (static_cast<Error>(ev)) {
-      case Error::kUnsupportedNumber:
-        return "json: unsupported value: NaN or infinity";
-      case Error::kRandomSourceFailed:
-        return "random source failed";
-      case Error::kInvalidTimeFormat:
-        return "无效的时间格式";
-      case Error::kServerClosed:
-        return "http: Server closed";
-      case Error::kDeadlineExceeded:
-        return "context deadline exceeded";
+      case Error::kUnsupportedNumber: return "json: unsupported value: NaN or infinity";
+      case Error::kRandomSourceFailed: return "random source failed";
+      case Error::kInvalidTimeFormat: return "无效的时间格式";
+      case Error::kServerClosed: return "http: Server closed";
+      case Error::kDeadlineExceeded: return "context deadline exceeded";
     }
     return "unknown error";
   }
