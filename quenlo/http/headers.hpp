@@ -23,7 +23,6 @@ class Headers {
     return fields_;
   }
   void Clear() { fields_.clear(); }
-  void Reserve(std::size_t n) { fields_.reserve(n); }
 
  private:
   std::vector<std::pair<std::string, std::string>> fields_;

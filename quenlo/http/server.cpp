@@ -18,6 +18,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/basic_parser.hpp>
 #include <boost/beast/http/error.hpp>
+#include <charconv>
 #include <future>
 #include <mutex>
 #include <random>
@@ -395,9 +396,7 @@ struct Exchange final : Request, ResponseWriter {
         parser(p),
         writeDeadline(writeDeadline),
         cancellation(s.sock.get_executor()),
-        watchEnded(s.sock.get_executor()) {
-    responseHeaders.Reserve(8);
-  }
+        watchEnded(s.sock.get_executor()) {}
 
   Session& session;
   RequestParser& parser;
@@ -608,6 +607,8 @@ struct Exchange final : Request, ResponseWriter {
     return own != nullptr && HasToken(*own, "close");
   }
 
+  // The status line and header block. Fields the layer derives are written after the handler's
+  // own and replace any of the handler's that they contradict; the handler's map is left alone.
   void AppendHeaderBlock(std::string& head, bool finalResponse) {
     head += "HTTP/1.1 ";
     head += std::to_string(status);
@@ -615,44 +616,67 @@ struct Exchange final : Request, ResponseWriter {
     head += StatusText(status);
     head += "\r\n";
     bool bodyAllowed = BodyAllowed(status);
+    std::string_view contentType;
     if (bodyAllowed && responseHeaders.Get("Content-Type") == nullptr &&
         (!out.empty() || headBodyLength > 0)) {
-      responseHeaders.Set("Content-Type", SniffContentType(out));
+      contentType = SniffContentType(out);
     }
+    std::optional<std::size_t> contentLength;
+    bool dropLength = false;
     bool framedByClose = false;
     if (finalResponse) {
       if (bodyAllowed && responseHeaders.Get("Content-Length") == nullptr &&
           responseHeaders.Get("Transfer-Encoding") == nullptr) {
-        responseHeaders.Set("Content-Length",
-                            std::to_string(IsHead() ? headBodyLength + out.size() : out.size()));
+        contentLength = IsHead() ? headBodyLength + out.size() : out.size();
       }
     } else if (bodyAllowed && !IsHead()) {
-      responseHeaders.Del("Content-Length");
+      dropLength = true;
       if (parser.version >= 11) {
         chunked = true;
-        responseHeaders.Set("Transfer-Encoding", "chunked");
       } else {
         framedByClose = true;
       }
     }
     closeAfter = closeAfter || DecideClose(framedByClose);
+    std::string_view connection;
+    bool dropConnection = closeAfter || parser.version < 11;
     if (closeAfter) {
-      responseHeaders.Del("Connection");
-      if (parser.version >= 11) {
-        responseHeaders.Set("Connection", "close");
-      }
+      connection = parser.version >= 11 ? "close" : "";
     } else if (parser.version < 11) {
-      responseHeaders.Set("Connection", "keep-alive");
+      connection = "keep-alive";
     }
     for (const auto& [name, value] : responseHeaders.Fields()) {
-      head += name;
-      head += ": ";
-      head += value;
-      head += "\r\n";
+      if ((dropLength && EqualsIgnoreCase(name, "Content-Length")) ||
+          (chunked && EqualsIgnoreCase(name, "Transfer-Encoding")) ||
+          (dropConnection && EqualsIgnoreCase(name, "Connection"))) {
+        continue;
+      }
+      AppendField(head, name, value);
+    }
+    if (!contentType.empty()) {
+      AppendField(head, "Content-Type", contentType);
+    }
+    if (contentLength) {
+      char digits[24];
+      auto end = std::to_chars(digits, digits + sizeof digits, *contentLength).ptr;
+      AppendField(head, "Content-Length", std::string_view(digits, end - digits));
+    }
+    if (chunked) {
+      AppendField(head, "Transfer-Encoding", "chunked");
+    }
+    if (!connection.empty()) {
+      AppendField(head, "Connection", connection);
     }
     head += "Date: ";
     head += HttpDate();
     head += "\r\n\r\n";
+  }
+
+  static void AppendField(std::string& head, std::string_view name, std::string_view value) {
+    head += name;
+    head += ": ";
+    head += value;
+    head += "\r\n";
   }
 
   void AppendChunk(std::string& wire) {
