@@ -345,6 +345,17 @@ struct Session : std::enable_shared_from_this<Session> {
     if (Clock::now() >= until) {
       co_return asio::error::timed_out;
     }
+    // Most writes fit in the socket's send buffer: hand them over at once, and involve the
+    // reactor and the watchdog only for what the kernel does not take.
+    error_code sent;
+    auto taken = sock.write_some(asio::buffer(data), sent);
+    if (sent && sent != asio::error::would_block) {
+      co_return sent;
+    }
+    data.remove_prefix(taken);
+    if (data.empty()) {
+      co_return error_code{};
+    }
     SetDeadline(until);
     auto [ec, n] = co_await asio::async_write(sock, asio::buffer(data), kUseTuple);
     ClearDeadline();
@@ -977,6 +988,7 @@ asio::awaitable<error_code> Server::Impl::AcceptLoop() {
         return;
       }
       adopted.set_option(tcp::no_delay(true), adopt);
+      adopted.non_blocking(true, adopt);  // writes are tried at once before they wait
       auto session = std::make_shared<Session>(self, std::move(adopted));
       self->Track(session);
       asio::co_spawn(ctx, session->Run(), asio::detached);
