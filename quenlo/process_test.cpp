@@ -103,5 +103,28 @@ TEST(Process, ClosesAnIdleKeptAliveConnectionOnShutdown) {
   EXPECT_EQ(server->Stderr(), "");
 }
 
+TEST(Process, EndsOpenStreamsOnShutdownAndExitsCleanly) {
+  auto server = StartServer();
+  RawConnection stream(8080);
+  stream.Send("GET /sse HTTP/1.1\r\nHost: t\r\n\r\n");
+  ASSERT_NE(stream.ReadUntil("event: welcome", 2000ms).find("event: welcome"), std::string::npos);
+  auto start = std::chrono::steady_clock::now();
+  server->Signal(SIGTERM);
+  bool closed = false;
+  auto rest = stream.ReadUntilClose(3000ms, &closed);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(rest.ends_with("0\r\n\r\n")) << rest;  // the chunked body is properly ended
+  auto status = server->WaitExit(3000ms);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);  // well before the 5 s deadline
+  auto records = Records(server->Stdout());
+  ASSERT_EQ(records.size(), 5u) << server->Stdout();
+  EXPECT_EQ(records[2], "level=INFO msg=\"Quenlo 正在关闭...\"");
+  EXPECT_TRUE(records[3].starts_with("level=INFO msg=SSE连接已关闭 client_id=")) << records[3];
+  EXPECT_EQ(records[4], "level=INFO msg=\"Quenlo 已安全关闭\"");
+  EXPECT_EQ(server->Stderr(), "");
+}
+
 }  // namespace
 }  // namespace quenlo
