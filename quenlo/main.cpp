@@ -43,7 +43,8 @@ int main() {
     logger.Info("Quenlo 启动成功", {log::Text("address", kAddress)});
     auto ec = srv.Serve();
     if (ec && ec != Error::kServerClosed) {
-      logger.Error("服务器启动失败", {log::Text("error", "listen tcp :8080: " + ec.message())});
+      logger.Error("服务器启动失败", {log::Text("error", "listen tcp " + std::string(kAddress) +
+                                                             ": " + ec.message())});
       std::_Exit(1);
     }
   });

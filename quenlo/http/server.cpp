@@ -228,8 +228,8 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     }
   }
 
-  void SetListening(std::optional<unsigned short> port) {
-    std::lock_guard lock(serveMutex);
+  // Tells WaitListening where the server listens, or that it never will; serveMutex held.
+  void AnnounceListening(std::optional<unsigned short> port) {
     if (!listeningSet) {
       listeningSet = true;
       listening.set_value(port);
@@ -435,6 +435,7 @@ struct Exchange final : Request, ResponseWriter {
   int status = 200;
   bool statusSet = false;
   std::string out;
+  std::size_t headBodyLength = 0;  // what a HEAD or bodiless reply would have carried
   bool headerSent = false;
   bool chunked = false;
   bool closeAfter = false;
@@ -599,7 +600,6 @@ struct Exchange final : Request, ResponseWriter {
     }
     return {};
   }
-  std::size_t headBodyLength = 0;
 
   // Whether the connection must close after this response.
   bool DecideClose(bool framedByClose) const {
@@ -1068,12 +1068,12 @@ error_code Server::Serve() {
   {
     std::lock_guard lock(m.serveMutex);
     if (m.shuttingDown.load()) {
+      m.AnnounceListening(std::nullopt);
       return make_error_code(Error::kServerClosed);
     }
     auto address = asio::ip::make_address(m.options.address, ec);
     if (ec) {
-      m.listeningSet = true;
-      m.listening.set_value(std::nullopt);
+      m.AnnounceListening(std::nullopt);
       return ec;
     }
     // The acceptor belongs to the first context and is opened on its thread.
@@ -1100,13 +1100,10 @@ error_code Server::Serve() {
     });
     ec = opened.get_future().get();
     if (ec) {
-      m.listeningSet = true;
-      m.listening.set_value(std::nullopt);
+      m.AnnounceListening(std::nullopt);
       return ec;
     }
-    auto& a = *m.acceptor;
-    m.listeningSet = true;
-    m.listening.set_value(a.local_endpoint().port());
+    m.AnnounceListening(m.acceptor->local_endpoint().port());
     m.acceptStarted = true;
   }
   std::promise<error_code> result;

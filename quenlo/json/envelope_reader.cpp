@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "json/surrogate_mender.hpp"
+#include "util/utf8.hpp"
 
 namespace quenlo::json {
 namespace {
@@ -14,32 +15,6 @@ namespace {
 // Each byte that is not valid UTF-8 becomes U+FFFD.
 std::string ToValidUtf8(std::string&& s) {
   std::size_t i = 0;
-  auto valid = [&](std::size_t at) -> std::size_t {
-    auto b0 = static_cast<unsigned char>(s[at]);
-    if (b0 < 0x80) {
-      return 1;
-    }
-    auto in = [&](std::size_t k, unsigned char lo, unsigned char hi) {
-      if (at + k >= s.size()) {
-        return false;
-      }
-      auto b = static_cast<unsigned char>(s[at + k]);
-      return b >= lo && b <= hi;
-    };
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      return in(1, 0x80, 0xBF) ? 2 : 0;
-    }
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-      return in(1, b0 == 0xE0 ? 0xA0 : 0x80, b0 == 0xED ? 0x9F : 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-      return in(1, b0 == 0xF0 ? 0x90 : 0x80, b0 == 0xF4 ? 0x8F : 0xBF) && in(2, 0x80, 0xBF) &&
-                     in(3, 0x80, 0xBF)
-                 ? 4
-                 : 0;
-    }
-    return 0;
-  };
   for (; i < s.size(); ++i) {
     if (static_cast<unsigned char>(s[i]) >= 0x80) {
       break;
@@ -50,7 +25,8 @@ std::string ToValidUtf8(std::string&& s) {
   }
   std::string out(s, 0, i);
   while (i < s.size()) {
-    auto n = valid(i);
+    char32_t rune = 0;
+    auto n = util::DecodeRune(s, i, rune);
     if (n == 0) {
       out += "\xEF\xBF\xBD";
       ++i;

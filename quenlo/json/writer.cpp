@@ -4,37 +4,12 @@
 #include <cmath>
 
 #include "util/errors.hpp"
+#include "util/utf8.hpp"
 
 namespace quenlo::json {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when the byte there starts none.
-std::size_t ValidSequence(std::string_view s, std::size_t i) {
-  auto b0 = static_cast<unsigned char>(s[i]);
-  auto cont = [&](std::size_t k, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-    if (i + k >= s.size()) {
-      return false;
-    }
-    auto b = static_cast<unsigned char>(s[i + k]);
-    return b >= lo && b <= hi;
-  };
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    return cont(1) ? 2 : 0;
-  }
-  if (b0 >= 0xE0 && b0 <= 0xEF) {
-    unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80;
-    unsigned char hi = b0 == 0xED ? 0x9F : 0xBF;
-    return cont(1, lo, hi) && cont(2) ? 3 : 0;
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4) {
-    unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80;
-    unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;
-    return cont(1, lo, hi) && cont(2) && cont(3) ? 4 : 0;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -108,17 +83,17 @@ void AppendString(std::string& out, std::string_view s) {
       start = ++i;
       continue;
     }
-    auto n = ValidSequence(s, i);
+    char32_t rune = 0;
+    auto n = util::DecodeRune(s, i, rune);
     if (n == 0) {
       flush(i);
       out += "\\ufffd";
       start = ++i;
       continue;
     }
-    if (n == 3 && b == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-        (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xA8) {
+    if (rune == 0x2028 || rune == 0x2029) {
       flush(i);
-      out += (static_cast<unsigned char>(s[i + 2]) == 0xA8) ? "\\u2028" : "\\u2029";
+      out += rune == 0x2028 ? "\\u2028" : "\\u2029";
       start = i + 3;
     }
     i += n;

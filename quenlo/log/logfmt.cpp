@@ -4,21 +4,10 @@
 
 #include <cstdint>
 
+#include "util/utf8.hpp"
+
 namespace quenlo::log {
 namespace {
-
-// Decodes one UTF-8 sequence at text[i]; returns its length, or 0 when the byte there does not
-// start a valid sequence (overlong forms and surrogates included).
-std::size_t DecodeRune(std::string_view text, std::size_t i, char32_t& rune) {
-  utf8proc_int32_t cp = 0;
-  auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
-                            static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
-  if (n <= 0) {
-    return 0;
-  }
-  rune = static_cast<char32_t>(cp);
-  return static_cast<std::size_t>(n);
-}
 
 bool IsPrintable(char32_t rune) {
   if (rune == U' ') {
@@ -87,7 +76,7 @@ bool NeedsQuoting(std::string_view text) {
       continue;
     }
     char32_t rune = 0;
-    auto n = DecodeRune(text, i, rune);
+    auto n = util::DecodeRune(text, i, rune);
     if (n == 0 || rune == 0xFFFD || IsSpace(rune) || !IsPrintable(rune)) {
       return true;
     }
@@ -123,7 +112,7 @@ void AppendQuoted(std::string& out, std::string_view text) {
       continue;
     }
     char32_t rune = 0;
-    auto n = DecodeRune(text, i, rune);
+    auto n = util::DecodeRune(text, i, rune);
     if (n == 0) {
       out += "\\x";
       AppendHex(out, b, 2);

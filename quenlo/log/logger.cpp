@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <ctime>
 #include <vector>
 
 #include "log/logfmt.hpp"
@@ -17,12 +16,6 @@ namespace quenlo::log {
 namespace {
 
 constexpr std::string_view kLevelNames[] = {"DEBUG", "INFO", "WARN", "ERROR"};
-
-std::int64_t NowNanos() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 void WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -97,7 +90,7 @@ void Logger::Log(Level level, std::string_view msg, std::initializer_list<Attr> 
   thread_local std::string line;
   line.clear();
   line += "time=";
-  AppendRecordTime(line, NowNanos());
+  AppendRecordTime(line, timefmt::Moment::Now().unixNanos);
   line += " level=";
   line += kLevelNames[static_cast<int>(level)];
   line += " msg=";

@@ -1,5 +1,7 @@
 #include "service/stream_interval.hpp"
 
+#include "util/utf8.hpp"
+
 namespace quenlo {
 namespace {
 
@@ -22,29 +24,6 @@ bool IsSkippedSpace(char32_t c) {
   }
 }
 
-// Decodes the code point at text[i] (0 and length 1 for a byte that starts no valid sequence).
-char32_t Decode(std::string_view text, std::size_t i, std::size_t& length) {
-  auto b0 = static_cast<unsigned char>(text[i]);
-  length = 1;
-  if (b0 < 0x80) {
-    return b0;
-  }
-  int extra = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : -1;
-  if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
-    return 0;
-  }
-  char32_t c = b0 & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    auto b = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-    if ((b & 0xC0) != 0x80) {
-      return 0;
-    }
-    c = (c << 6) | (b & 0x3F);
-  }
-  length = static_cast<std::size_t>(extra) + 1;
-  return c;
-}
-
 }  // namespace
 
 std::optional<std::int64_t> ReadLeadingInteger(std::string_view text) {
@@ -53,9 +32,9 @@ std::optional<std::int64_t> ReadLeadingInteger(std::string_view text) {
     if (text[i] == '\n') {
       return std::nullopt;
     }
-    std::size_t length = 0;
-    auto c = Decode(text, i, length);
-    if (!IsSkippedSpace(c)) {
+    char32_t c = 0;
+    auto length = util::DecodeRune(text, i, c);
+    if (length == 0 || !IsSkippedSpace(c)) {
       break;
     }
     i += length;

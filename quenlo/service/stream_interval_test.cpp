@@ -32,6 +32,7 @@ TEST(StreamInterval, ReadsTheQueryValueByTheRules) {
       {"interval=%C2%A07", 7},     // no-break space
       {"interval=%E3%80%807", 7},  // ideographic space
       {"interval=%E2%80%8B7", 1},  // zero width space is not white space
+      {"interval=%C0%A07", 1},     // an overlong form of a blank is not white space
       {"interval=9223372036854775807", 9223372036854775807},
       {"interval=9223372036854775808", 1},
       {"interval=12345678901234567890", 1},
