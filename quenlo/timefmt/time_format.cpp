@@ -71,14 +71,16 @@ std::string DefaultRendering(const Moment& t) {
   return out;
 }
 
-boost::system::result<std::string> RenderLayout(const Moment& t, std::string_view layout) {
+namespace {
+
+// Renders a layout without NUL bytes, which strftime would take for its end.
+boost::system::result<std::string> RenderPiece(const std::tm& tm, std::string_view layout) {
   // strftime returns 0 both for an empty rendering and for a buffer too small, so a leading
   // plain character keeps every successful rendering non-empty.
   std::string pattern;
   pattern.reserve(layout.size() + 1);
   pattern.push_back('x');
   pattern.append(layout);
-  const auto& tm = LocalCalendar(t.UnixSeconds());
   std::string out(pattern.size() * 4 + 64, '\0');
   for (;;) {
     auto n = strftime_l(out.data(), out.size(), pattern.c_str(), &tm, CLocale());
@@ -91,6 +93,34 @@ boost::system::result<std::string> RenderLayout(const Moment& t, std::string_vie
       return make_error_code(Error::kInvalidTimeFormat);
     }
     out.resize(out.size() * 2);
+  }
+}
+
+}  // namespace
+
+boost::system::result<std::string> RenderLayout(const Moment& t, std::string_view layout) {
+  const auto& tm = LocalCalendar(t.UnixSeconds());
+  auto nul = layout.find('\0');
+  if (nul == std::string_view::npos) {
+    return RenderPiece(tm, layout);
+  }
+  // NUL bytes are copied like any other plain character, between the rendered pieces.
+  std::string out;
+  for (;;) {
+    auto piece = RenderPiece(tm, layout.substr(0, nul));
+    if (!piece) {
+      return piece;
+    }
+    out += *piece;
+    if (out.size() > kMaxRenderedBytes) {
+      return make_error_code(Error::kInvalidTimeFormat);
+    }
+    if (nul == std::string_view::npos) {
+      return out;
+    }
+    out.push_back('\0');
+    layout.remove_prefix(nul + 1);
+    nul = layout.find('\0');
   }
 }
 

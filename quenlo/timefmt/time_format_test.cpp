@@ -84,6 +84,19 @@ TEST(TimeFormat, LongLayoutsAndLongRenderingsAreComplete) {
   EXPECT_FALSE(RenderLayout(At(kWinter), "%99999999Y"));
 }
 
+TEST(TimeFormat, NulBytesInALayoutAreKeptLikeOtherText) {
+  using namespace std::string_literals;
+  auto r = formatTime(At(kWinter), "%Y\0%%\0"s);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, "2026\0%\0"s);
+  EXPECT_FALSE(formatTime(At(kWinter), "a\0b"s));  // still renders as itself
+  std::string many;
+  for (int i = 0; i < 200; ++i) {
+    many += "%9999Y"s + '\0';
+  }
+  EXPECT_FALSE(RenderLayout(At(kWinter), many));  // the pieces together pass the limit
+}
+
 TEST(TimeFormat, EmptyRenderingIsNotAFailure) {
   auto r = RenderLayout(At(kWinter), "");
   ASSERT_TRUE(r);
