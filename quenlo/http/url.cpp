@@ -86,22 +86,19 @@ bool IsCleanPath(std::string_view path) {
   if (path.empty() || path.front() != '/') {
     return false;
   }
-  // Every segment between slashes must be non-empty and neither "." nor "..", except that the
-  // path may end in a single "/".
-  std::size_t start = 1;
-  while (start <= path.size()) {
-    auto slash = path.find('/', start);
-    auto end = slash == std::string_view::npos ? path.size() : slash;
-    auto segment = path.substr(start, end - start);
-    bool last = end == path.size();
-    if ((segment.empty() && !(last && path.size() > 1 && slash == std::string_view::npos)) ||
-        segment == "." || segment == "..") {
-      return path == "/";
+  // Every segment between slashes is non-empty and neither "." nor ".."; the path may end in
+  // one "/".
+  auto rest = path.substr(1);
+  while (!rest.empty()) {
+    auto slash = rest.find('/');
+    auto segment = rest.substr(0, slash);
+    if (segment.empty() || segment == "." || segment == "..") {
+      return false;
     }
-    if (last) {
+    if (slash == std::string_view::npos) {
       break;
     }
-    start = end + 1;
+    rest.remove_prefix(slash + 1);
   }
   return true;
 }

@@ -55,12 +55,6 @@ TEST(Url, EscapesPathsAndHtml) {
   EXPECT_EQ(HtmlEscape("<a href=\"x\">&'"), "&lt;a href=&#34;x&#34;&gt;&amp;&#39;");
 }
 
-}  // namespace
-}  // namespace quenlo::http
-
-namespace quenlo::http {
-namespace {
-
 TEST(Url, KnowsCleanPathsWithoutCleaning) {
   for (std::string path : {"", "/", "/a", "/a/", "//", "/a//b", "/./a", "/a/.", "/a/..", "/a/./",
                            "/..", "a", "/a/b/c", "/.a/b.", "/a/...", "///", "/a/b/"}) {
