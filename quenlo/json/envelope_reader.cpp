@@ -152,12 +152,7 @@ struct Handler {
             return true;
           }
           return Refuse(ec, std::string("json: \"metadata\" must be an object, not ") + kind);
-        case Field::kData:
-          if (!v) {
-            return Refuse(ec, "json: a number in \"data\" is beyond the range of a double");
-          }
-          PutData(std::move(*v));
-          return true;
+        case Field::kData: break;  // as at any depth below
         default: return true;
       }
     }
