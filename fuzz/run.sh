@@ -17,9 +17,10 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
 sources=(fuzz/envelope_reader_fuzz.cpp quenlo/json/envelope_reader.cpp
-  quenlo/json/surrogate_mender.cpp quenlo/json/writer.cpp quenlo/util/errors.cpp)
+  quenlo/json/surrogate_mender.cpp quenlo/json/writer.cpp quenlo/util/errors.cpp
+  quenlo/util/utf8.cpp)
 if ! clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -Iquenlo "${sources[@]}" \
-    -lboost_json -o "$out/envelope_reader_fuzz" 2>"$out/build.log"; then
+    -lboost_json $(pkg-config --libs libutf8proc) -o "$out/envelope_reader_fuzz" 2>"$out/build.log"; then
   cat "$out/build.log"
   exit 1
 fi
