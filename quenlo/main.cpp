@@ -1,4 +1,5 @@
 // quenlo: start-up, routes, signals and the graceful shutdown.
+#include <pthread.h>
 #include <unistd.h>
 
 #include <boost/asio/io_context.hpp>
@@ -20,14 +21,35 @@ namespace {
 constexpr std::string_view kAddress = ":8080";
 constexpr unsigned short kPort = 8080;
 constexpr auto kShutdownDeadline = std::chrono::seconds(5);
+// How long the last records may take to reach standard output before the process ends anyway.
+constexpr auto kFinalOutputLimit = std::chrono::seconds(1);
+
+// Every thread inherits this mask, so SIGINT and SIGTERM reach only the thread that unblocks
+// them again: the one that waits for them.
+void BlockStopSignals(int how) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  pthread_sigmask(how, &set, nullptr);
+}
 
 }  // namespace
 
 int main() {
   using namespace quenlo;
-  static log::Logger logger(STDOUT_FILENO);
+  BlockStopSignals(SIG_BLOCK);
+  // A reader that closed standard output must not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  // Never destroyed: the writer thread may still be blocked on standard output at exit.
+  static log::Logger& logger = *new log::Logger(STDOUT_FILENO);
   log::SetDefault(&logger);
   logger.Info("Quenlo 启动");
+  auto exitNow = [](int status) {
+    logger.Flush(kFinalOutputLimit);
+    std::_Exit(status);
+  };
 
   auto sseManager = NewSSEManager();
   http::Router router;
@@ -39,29 +61,33 @@ int main() {
   options.diagnostics = [](std::string_view line) { logger.Diagnostic(line); };
   http::Server srv(options, router.AsHandler());
 
-  std::thread listener([&srv] {
+  // One signal is taken; later ones stay queued in the set and have no effect. A signal that
+  // came during start-up is pending and is taken here too.
+  boost::asio::io_context signalContext(1);
+  boost::asio::signal_set quit(signalContext, SIGINT, SIGTERM);
+  quit.async_wait([](const boost::system::error_code&, int) {});
+
+  std::thread listener([&srv, exitNow] {
     logger.Info("Quenlo 启动成功", {log::Text("address", kAddress)});
     auto ec = srv.Serve();
     if (ec && ec != Error::kServerClosed) {
       logger.Error("服务器启动失败", {log::Text("error", "listen tcp " + std::string(kAddress) +
                                                              ": " + ec.message())});
-      std::_Exit(1);
+      exitNow(1);
     }
   });
 
-  // One signal is taken; later ones stay queued in the set and have no effect.
-  boost::asio::io_context signalContext(1);
-  boost::asio::signal_set quit(signalContext, SIGINT, SIGTERM);
-  quit.async_wait([](const boost::system::error_code&, int) {});
+  BlockStopSignals(SIG_UNBLOCK);
   signalContext.run_one();
 
   logger.Info("Quenlo 正在关闭...");
   auto ec = srv.Shutdown(std::chrono::steady_clock::now() + kShutdownDeadline);
   if (ec) {
     logger.Error("服务器关闭失败", {log::Text("error", ec.message())});
-    std::_Exit(1);
+    exitNow(1);
   }
   logger.Info("Quenlo 已安全关闭");
   listener.join();
+  logger.Flush(kFinalOutputLimit);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <regex>
 #include <thread>
 
@@ -32,8 +33,8 @@ std::vector<std::string> Records(const std::string& out) {
 }
 
 // Starts the server and waits until port 8080 answers.
-std::unique_ptr<ChildProcess> StartServer() {
-  auto child = std::make_unique<ChildProcess>(QUENLO_BINARY);
+std::unique_ptr<ChildProcess> StartServer(ChildProcess::Output output = ChildProcess::Output::kFile) {
+  auto child = std::make_unique<ChildProcess>(QUENLO_BINARY, output);
   for (int i = 0; i < 500; ++i) {
     RawConnection probe(8080);
     if (probe.Fd() >= 0) {
@@ -123,6 +124,97 @@ TEST(Process, EndsOpenStreamsOnShutdownAndExitsCleanly) {
   EXPECT_EQ(records[2], "level=INFO msg=\"Quenlo 正在关闭...\"");
   EXPECT_TRUE(records[3].starts_with("level=INFO msg=SSE连接已关闭 client_id=")) << records[3];
   EXPECT_EQ(records[4], "level=INFO msg=\"Quenlo 已安全关闭\"");
+  EXPECT_EQ(server->Stderr(), "");
+}
+
+// A submit whose result, and so its completion record, is a whole mebibyte.
+std::string HugeRecordSubmit() {
+  std::string body = R"({"type":"get_current_time","data":{"format":"%1048576Y"}})";
+  return "POST /mcp/v1/submit HTTP/1.1\r\nHost: t\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// Fills standard output (a pipe nobody reads) and the logger's queue behind it, checking that
+// every request is still answered.
+void OverflowTheLog(RawConnection& conn) {
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(conn.Send(HugeRecordSubmit()));
+    auto reply = conn.ReadResponse(10000ms);
+    ASSERT_TRUE(reply) << "submit " << i;
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_GT(reply->body.size(), 1u << 20);
+  }
+}
+
+TEST(Process, AStalledLogReaderBlocksNoRequestAndNoStop) {
+  auto server = StartServer(ChildProcess::Output::kPipe);
+  RawConnection conn(8080);
+  OverflowTheLog(conn);
+  for (int i = 0; i < 3; ++i) {
+    RawConnection fresh(8080);
+    fresh.Send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n");
+    auto reply = fresh.ReadResponse(5000ms);
+    ASSERT_TRUE(reply) << "health " << i;
+    EXPECT_EQ(reply->body, "OK");
+  }
+  server->Signal(SIGTERM);
+  // The shutdown's 5 s deadline plus the one second the last records get, and some slack.
+  auto status = server->WaitExit(8000ms);
+  ASSERT_TRUE(status) << "the stop waited on the stalled output";
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(server->Stderr(), "");
+}
+
+TEST(Process, ALogReaderThatResumesGetsWholeLinesAndTheDropCount) {
+  auto server = StartServer(ChildProcess::Output::kPipe);
+  {
+    RawConnection conn(8080);
+    OverflowTheLog(conn);
+  }
+  std::mutex mutex;
+  std::string out;
+  std::thread reader([&] {
+    char buf[65536];
+    for (ssize_t n; (n = read(server->StdoutPipe(), buf, sizeof buf)) > 0;) {
+      std::lock_guard lock(mutex);
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+  });
+  // The notice comes as soon as the reader makes room; the stop records follow it.
+  auto noticeArrived = [&] {
+    std::lock_guard lock(mutex);
+    return out.find(" dropped=") != std::string::npos;
+  };
+  for (int i = 0; i < 1000 && !noticeArrived(); ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  server->Signal(SIGTERM);
+  auto status = server->WaitExit(8000ms);
+  reader.join();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0);
+  ASSERT_TRUE(out.ends_with('\n'));
+  std::vector<std::string_view> lines;
+  for (std::size_t pos = 0; pos < out.size();) {
+    auto end = out.find('\n', pos);
+    lines.emplace_back(out.data() + pos, end - pos);
+    pos = end + 1;
+  }
+  std::size_t notices = 0;
+  std::regex notice(R"(level=WARN msg=日志输出跟不上，记录已丢弃 dropped=[1-9]\d*)");
+  for (auto line : lines) {
+    ASSERT_TRUE(line.starts_with("time=")) << line.substr(0, 80);
+    auto record = line.substr(line.find(' ') + 1);
+    ASSERT_TRUE(record.starts_with("level=")) << line.substr(0, 80);
+    if (record.starts_with("level=WARN")) {
+      EXPECT_TRUE(std::regex_match(std::string(record), notice)) << record;
+      ++notices;
+    }
+  }
+  EXPECT_EQ(notices, 1u);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_TRUE(lines[lines.size() - 2].ends_with("level=INFO msg=\"Quenlo 正在关闭...\""));
+  EXPECT_TRUE(lines.back().ends_with("level=INFO msg=\"Quenlo 已安全关闭\""));
   EXPECT_EQ(server->Stderr(), "");
 }
 

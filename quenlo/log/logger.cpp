@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <vector>
 
@@ -16,23 +15,30 @@ namespace quenlo::log {
 namespace {
 
 constexpr std::string_view kLevelNames[] = {"DEBUG", "INFO", "WARN", "ERROR"};
+constexpr std::string_view kRecordsDropped = "日志输出跟不上，记录已丢弃";
 
-void WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    auto n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
+// Never destroyed: records may still be logged while the process exits.
+Logger& StdoutLogger() {
+  static Logger* logger = new Logger(STDOUT_FILENO);
+  return *logger;
 }
 
-Logger& StdoutLogger() {
-  static Logger logger(STDOUT_FILENO);
-  return logger;
+void FormatRecord(std::string& line, Level level, std::string_view msg,
+                  std::initializer_list<Attr> attrs) {
+  line.clear();
+  line += "time=";
+  AppendRecordTime(line, timefmt::Moment::Now().unixNanos);
+  line += " level=";
+  line += kLevelNames[static_cast<int>(level)];
+  line += " msg=";
+  AppendValue(line, msg);
+  for (const auto& attr : attrs) {
+    line.push_back(' ');
+    line += attr.key;
+    line.push_back('=');
+    AppendValue(line, attr.value);
+  }
+  line.push_back('\n');
 }
 
 std::atomic<Logger*> defaultLogger{nullptr};
@@ -81,29 +87,24 @@ void AppendRecordTime(std::string& out, std::int64_t unixNanos) {
   timefmt::AppendZone(out, tm);
 }
 
-Logger::Logger(int fd, Level lowest) : fd_(fd), lowest_(lowest) {}
+Logger::Logger(int fd, Level lowest, std::size_t queueBytes)
+    : lowest_(lowest),
+      output_(fd, queueBytes, [this](std::uint64_t dropped) { return DropNotice(dropped); }) {}
 
 void Logger::Log(Level level, std::string_view msg, std::initializer_list<Attr> attrs) {
   if (level < lowest_) {
     return;
   }
   thread_local std::string line;
-  line.clear();
-  line += "time=";
-  AppendRecordTime(line, timefmt::Moment::Now().unixNanos);
-  line += " level=";
-  line += kLevelNames[static_cast<int>(level)];
-  line += " msg=";
-  AppendValue(line, msg);
-  for (const auto& attr : attrs) {
-    line.push_back(' ');
-    line += attr.key;
-    line.push_back('=');
-    AppendValue(line, attr.value);
-  }
-  line.push_back('\n');
-  std::lock_guard lock(mutex_);
-  WriteAll(fd_, line);
+  FormatRecord(line, level, msg, attrs);
+  output_.Push(line);
+}
+
+std::string Logger::DropNotice(std::uint64_t dropped) const {
+  std::string line;
+  FormatRecord(line, Level::kWarn, kRecordsDropped,
+               {Int("dropped", static_cast<std::int64_t>(dropped))});
+  return line;
 }
 
 void Logger::Diagnostic(std::string_view line) {

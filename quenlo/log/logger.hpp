@@ -1,11 +1,13 @@
 // The process-wide structured logger: one logfmt line per record on standard output.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
-#include <mutex>
 #include <string>
 #include <string_view>
+
+#include "log/line_writer.hpp"
 
 namespace quenlo::log {
 
@@ -23,8 +25,12 @@ struct Attr {
 
 class Logger {
  public:
-  // Writes to file descriptor `fd`; records below `lowest` are dropped.
-  explicit Logger(int fd, Level lowest = Level::kInfo);
+  // Bytes of records that may wait for the output before new records are dropped.
+  static constexpr std::size_t kQueueBytes = 4 << 20;
+
+  // Writes to file descriptor `fd` from a thread of its own; records below `lowest` are not
+  // written. A record is formatted on the calling thread and never waits for the output.
+  explicit Logger(int fd, Level lowest = Level::kInfo, std::size_t queueBytes = kQueueBytes);
 
   [[nodiscard]] bool Enabled(Level level) const { return level >= lowest_; }
   void Log(Level level, std::string_view msg, std::initializer_list<Attr> attrs = {});
@@ -34,18 +40,26 @@ class Logger {
   void Info(std::string_view msg, std::initializer_list<Attr> attrs = {}) {
     Log(Level::kInfo, msg, attrs);
   }
+  void Warn(std::string_view msg, std::initializer_list<Attr> attrs = {}) {
+    Log(Level::kWarn, msg, attrs);
+  }
   void Error(std::string_view msg, std::initializer_list<Attr> attrs = {}) {
     Log(Level::kError, msg, attrs);
   }
+
+  // Waits until every record logged before the call is written, at most `limit`; false when
+  // the output did not keep up.
+  bool Flush(std::chrono::steady_clock::duration limit) { return output_.Flush(limit); }
 
   // The sink of the HTTP layer's own diagnostics: each line becomes one INFO record with the
   // line, less one trailing line feed, as its message.
   void Diagnostic(std::string_view line);
 
  private:
-  int fd_;
+  [[nodiscard]] std::string DropNotice(std::uint64_t dropped) const;
+
   Level lowest_;
-  std::mutex mutex_;
+  LineWriter output_;
 };
 
 // The process-wide logger; writes to standard output until SetDefault replaces it.

@@ -1,5 +1,6 @@
 #include "log/logger.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 
 namespace quenlo::log {
 namespace {
+
+using namespace std::chrono_literals;
 
 // Captures what a logger writes in an anonymous temporary file.
 class Captured {
@@ -42,6 +45,7 @@ TEST(Logger, WritesOneLineInTheFixedOrderAndDropsDebug) {
   logger.Info("处理时间流订阅请求", {Int("interval", 2), Text("format", "")});
   logger.Info("done", {Map("result", {{"timestamp", "17"}, {"current_time", "x y"}})});
   logger.Diagnostic("http: accept failed; retrying in 5ms\n");
+  ASSERT_TRUE(logger.Flush(10s));
   auto out = cap.Drain();
   const std::string time = R"(time=\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d) )";
   std::regex expected(
@@ -62,34 +66,93 @@ TEST(Logger, RecordTimeIsCutNotRounded) {
   EXPECT_NE(out.find(".001"), std::string::npos) << out;
 }
 
-TEST(Logger, ConcurrentRecordsNeverInterleave) {
+TEST(Logger, ConcurrentRecordsStayWholeAndInOrderPerThread) {
   Captured cap;
   Logger logger(cap.WriteEnd());
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&logger, t] {
-      for (int i = 0; i < 200; ++i) {
-        logger.Info("tick", {Int("thread", t), Text("pad", std::string(300, 'a' + t))});
+      for (int i = 0; i < 500; ++i) {
+        logger.Info("tick", {Int("thread", t), Int("seq", i),
+                             Text("pad", std::string(300, static_cast<char>('a' + t)))});
       }
     });
   }
   for (auto& th : threads) {
     th.join();
   }
+  ASSERT_TRUE(logger.Flush(10s));
   auto out = cap.Drain();
-  std::regex line(R"(time=\S+ level=INFO msg=tick thread=(\d) pad=([a-d])\2{299})");
-  std::size_t count = 0;
+  std::regex line(R"(time=\S+ level=INFO msg=tick thread=(\d) seq=(\d+) pad=([a-d])\3{299})");
+  std::vector<int> next(4, 0);
   for (std::size_t pos = 0; pos < out.size();) {
     auto end = out.find('\n', pos);
     ASSERT_NE(end, std::string::npos);
     std::smatch m;
     auto text = out.substr(pos, end - pos);
     ASSERT_TRUE(std::regex_match(text, m, line)) << text.substr(0, 120);
-    EXPECT_EQ(m[1].str()[0] - '0', m[2].str()[0] - 'a');
-    ++count;
+    int thread = m[1].str()[0] - '0';
+    EXPECT_EQ(thread, m[3].str()[0] - 'a');
+    EXPECT_EQ(std::stoi(m[2].str()), next[thread]++);
     pos = end + 1;
   }
-  EXPECT_EQ(count, 800u);
+  EXPECT_EQ(next, std::vector<int>(4, 500));
+}
+
+TEST(Logger, ADroppedRecordIsReportedAsAWarning) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  // A full pipe: the writer blocks on its first batch, as on a reader that stopped reading.
+  fcntl(fds[1], F_SETFL, O_NONBLOCK);
+  std::size_t filler = 0;
+  while (write(fds[1], "f", 1) == 1) {
+    ++filler;
+  }
+  fcntl(fds[1], F_SETFL, 0);
+  std::string out;
+  std::thread reader;
+  {
+    // A queue that holds a few records.
+    Logger logger(fds[1], Level::kInfo, 200);
+    for (int i = 0; i < 50; ++i) {
+      logger.Info("tick", {Int("seq", i)});
+    }
+    EXPECT_FALSE(logger.Flush(50ms));  // the output is stalled; nobody waits longer than asked
+    reader = std::thread([&out, fd = fds[0]] {
+      char buf[4096];
+      for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) {
+        out.append(buf, static_cast<std::size_t>(n));
+      }
+    });
+    ASSERT_TRUE(logger.Flush(10s));
+  }
+  close(fds[1]);
+  reader.join();
+  close(fds[0]);
+  ASSERT_EQ(out.substr(0, filler), std::string(filler, 'f'));
+  out.erase(0, filler);
+  // Every record is either written or counted in the notice that stands where it went missing.
+  std::regex tick(R"(time=\S+ level=INFO msg=tick seq=(\d+))");
+  std::regex notice(R"(time=\S+ level=WARN msg=日志输出跟不上，记录已丢弃 dropped=(\d+))");
+  int expected = 0;
+  int notices = 0;
+  for (std::size_t pos = 0; pos < out.size();) {
+    auto end = out.find('\n', pos);
+    ASSERT_NE(end, std::string::npos);
+    auto text = out.substr(pos, end - pos);
+    std::smatch m;
+    if (std::regex_match(text, m, tick)) {
+      EXPECT_EQ(std::stoi(m[1].str()), expected) << "a record went missing unreported";
+      ++expected;
+    } else {
+      ASSERT_TRUE(std::regex_match(text, m, notice)) << text;
+      expected += std::stoi(m[1].str());
+      ++notices;
+    }
+    pos = end + 1;
+  }
+  EXPECT_EQ(expected, 50);
+  EXPECT_EQ(notices, 1);
 }
 
 }  // namespace

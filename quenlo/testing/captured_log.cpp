@@ -13,7 +13,8 @@ CapturedLog::~CapturedLog() {
   std::fclose(file_);
 }
 
-std::vector<std::string> CapturedLog::Lines() const {
+std::vector<std::string> CapturedLog::Lines() {
+  logger_.Flush(std::chrono::seconds(10));
   std::string all = FileText(file_);
   std::vector<std::string> lines;
   std::size_t pos = 0;
@@ -25,7 +26,7 @@ std::vector<std::string> CapturedLog::Lines() const {
   return lines;
 }
 
-std::vector<std::string> CapturedLog::Records() const {
+std::vector<std::string> CapturedLog::Records() {
   auto lines = Lines();
   for (auto& line : lines) {
     auto space = line.find(' ');

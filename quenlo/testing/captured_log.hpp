@@ -16,10 +16,10 @@ class CapturedLog {
   CapturedLog(const CapturedLog&) = delete;
   CapturedLog& operator=(const CapturedLog&) = delete;
 
-  // Every line written so far, without line feeds.
-  std::vector<std::string> Lines() const;
+  // Every line logged so far, without line feeds.
+  std::vector<std::string> Lines();
   // Lines with the leading "time=... " cut off.
-  std::vector<std::string> Records() const;
+  std::vector<std::string> Records();
 
  private:
   std::FILE* file_;

@@ -1,5 +1,6 @@
 #include "testing/child_process.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,13 +11,23 @@
 
 namespace quenlo::testing {
 
-ChildProcess::ChildProcess(const std::string& path) : out_(std::tmpfile()), err_(std::tmpfile()) {
+ChildProcess::ChildProcess(const std::string& path, Output output)
+    : out_(std::tmpfile()), err_(std::tmpfile()) {
+  int stdoutFd = fileno(out_);
+  int pipeEnds[2] = {-1, -1};
+  if (output == Output::kPipe && pipe2(pipeEnds, O_CLOEXEC) == 0) {
+    pipeReadEnd_ = pipeEnds[0];
+    stdoutFd = pipeEnds[1];
+  }
   pid_ = fork();
   if (pid_ == 0) {
-    dup2(fileno(out_), STDOUT_FILENO);
+    dup2(stdoutFd, STDOUT_FILENO);
     dup2(fileno(err_), STDERR_FILENO);
     execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
     _exit(127);
+  }
+  if (pipeEnds[1] >= 0) {
+    close(pipeEnds[1]);
   }
 }
 
@@ -27,7 +38,11 @@ ChildProcess::~ChildProcess() {
   }
   std::fclose(out_);
   std::fclose(err_);
+  if (pipeReadEnd_ >= 0) {
+    close(pipeReadEnd_);
+  }
 }
+
 
 void ChildProcess::Signal(int sig) const { kill(pid_, sig); }
 

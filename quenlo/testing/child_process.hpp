@@ -14,7 +14,11 @@ namespace quenlo::testing {
 
 class ChildProcess {
  public:
-  explicit ChildProcess(const std::string& path);
+  // Standard output goes to a file that can be read at any time, or to a pipe that nobody
+  // reads until ReadStdoutPipe, like a log reader that stalls.
+  enum class Output { kFile, kPipe };
+
+  explicit ChildProcess(const std::string& path, Output output = Output::kFile);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -26,11 +30,14 @@ class ChildProcess {
   std::string Stderr() const { return FileText(err_); }
   // Waits until standard output holds `text`.
   bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout) const;
+  // With Output::kPipe: the read end of standard output.
+  int StdoutPipe() const { return pipeReadEnd_; }
 
  private:
   pid_t pid_ = -1;
   std::FILE* out_;
   std::FILE* err_;
+  int pipeReadEnd_ = -1;
   bool exited_ = false;
 };
 

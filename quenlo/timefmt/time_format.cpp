@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -81,7 +82,10 @@ boost::system::result<std::string> RenderPiece(const std::tm& tm, std::string_vi
   pattern.reserve(layout.size() + 1);
   pattern.push_back('x');
   pattern.append(layout);
-  std::string out(pattern.size() * 4 + 64, '\0');
+  // Room for the leading character, the longest rendering allowed and strftime's NUL: a
+  // rendering that does not fit the largest buffer is over the limit.
+  constexpr std::size_t kLargestBuffer = kMaxRenderedBytes + 2;
+  std::string out(std::min(pattern.size() * 4 + 64, kLargestBuffer), '\0');
   for (;;) {
     auto n = strftime_l(out.data(), out.size(), pattern.c_str(), &tm, CLocale());
     if (n > 0) {
@@ -89,10 +93,10 @@ boost::system::result<std::string> RenderPiece(const std::tm& tm, std::string_vi
       out.erase(0, 1);
       return out;
     }
-    if (out.size() > kMaxRenderedBytes) {
+    if (out.size() == kLargestBuffer) {
       return make_error_code(Error::kInvalidTimeFormat);
     }
-    out.resize(out.size() * 2);
+    out.resize(std::min(out.size() * 2, kLargestBuffer));
   }
 }
 

@@ -84,6 +84,42 @@ TEST(TimeFormat, LongLayoutsAndLongRenderingsAreComplete) {
   EXPECT_FALSE(RenderLayout(At(kWinter), "%99999999Y"));
 }
 
+TEST(TimeFormat, RenderingsOverOneMebibyteAreRefused) {
+  constexpr std::size_t kMiB = 1 << 20;
+  auto repeat = [](std::string_view piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) {
+      out += piece;
+    }
+    return out;
+  };
+  struct Row {
+    std::string name;
+    std::string layout;
+    std::size_t rendered;  // 0: refused
+  };
+  // "%c" renders 24 bytes in the C locale: "Tue Dec 15 07:11:40 2026".
+  const Row table[] = {
+      {"one wide conversion at the limit", "%1048576Y", kMiB},
+      {"one wide conversion past it", "%1048577Y", 0},
+      {"many short conversions at the limit", repeat("%Y", kMiB / 4), kMiB},
+      {"many short conversions past it", repeat("%Y", kMiB / 4) + "x", 0},
+      {"many %c at the limit", repeat("%c", 43690) + std::string(16, 'a'), kMiB},
+      {"many %c past it", repeat("%c", 43690) + std::string(17, 'a'), 0},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    auto r = formatTime(At(kWinter), row.layout);
+    if (row.rendered == 0) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().message(), "无效的时间格式");
+    } else {
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->size(), row.rendered);
+    }
+  }
+}
+
 TEST(TimeFormat, NulBytesInALayoutAreKeptLikeOtherText) {
   using namespace std::string_literals;
   auto r = formatTime(At(kWinter), "%Y\0%%\0"s);
