@@ -33,7 +33,8 @@ std::vector<std::string> Records(const std::string& out) {
 }
 
 // Starts the server and waits until port 8080 answers.
-std::unique_ptr<ChildProcess> StartServer(ChildProcess::Output output = ChildProcess::Output::kFile) {
+std::unique_ptr<ChildProcess> StartServer(
+    ChildProcess::Output output = ChildProcess::Output::kFile) {
   auto child = std::make_unique<ChildProcess>(QUENLO_BINARY, output);
   for (int i = 0; i < 500; ++i) {
     RawConnection probe(8080);

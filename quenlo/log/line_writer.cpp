@@ -45,9 +45,8 @@ bool LineWriter::Flush(std::chrono::steady_clock::duration limit) {
   std::unique_lock lock(mutex_);
   auto target = pushedBytes_;
   // Lines dropped before the call count too: their notice has to be out as well.
-  return written_.wait_for(lock, limit, [&] {
-    return dropped_ == 0 && writtenBytes_ >= std::max(target, noticeEnd_);
-  });
+  return written_.wait_for(
+      lock, limit, [&] { return dropped_ == 0 && writtenBytes_ >= std::max(target, noticeEnd_); });
 }
 
 void LineWriter::Run() {

@@ -43,7 +43,6 @@ ChildProcess::~ChildProcess() {
   }
 }
 
-
 void ChildProcess::Signal(int sig) const { kill(pid_, sig); }
 
 std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds timeout) {
