@@ -1,6 +1,8 @@
-// The HTTP/1.0 and HTTP/1.1 server: listener, connection cycle, time limits, graceful shutdown.
+// The HTTP/1.0 and HTTP/1.1 server: its threads, the listener, the registry of connections and
+// the graceful shutdown.
 #pragma once
 
+#include <boost/asio/awaitable.hpp>
 #include <boost/system/error_code.hpp>
 #include <chrono>
 #include <functional>
@@ -15,6 +17,14 @@ namespace quenlo::http {
 
 using namespace std::chrono_literals;
 
+// Points where a test steps into a connection's cycle; empty outside tests.
+struct ServerTestHooks {
+  // Awaited once an idle connection's next request has begun, before it counts as active.
+  std::function<boost::asio::awaitable<void>()> beforeIdleToActive;
+  // Called just before a response's head is framed; may throw.
+  std::function<void()> beforeFraming;
+};
+
 struct ServerOptions {
   // "::" listens on every local interface, IPv4 and IPv6, through one dual-stack socket.
   std::string address = "::";
@@ -28,6 +38,7 @@ struct ServerOptions {
   unsigned threads = 0;
   // Receives the layer's own diagnostics, one line each.
   std::function<void(std::string_view)> diagnostics;
+  ServerTestHooks testHooks;
 };
 
 class Server {
@@ -44,9 +55,10 @@ class Server {
   // Blocks until Serve is listening; the bound port, or nullopt when listening failed.
   std::optional<unsigned short> WaitListening();
 
-  // Stops accepting, closes idle connections as they become idle, and returns once none is left
-  // open, or kDeadlineExceeded at `deadline`. Event streams are cancelled; other requests in
-  // flight run to completion.
+  // Accepts what waits in the listen backlog, stops listening, closes idle connections as they
+  // become idle, and returns once none is left open, or kDeadlineExceeded at `deadline`. Event
+  // streams are cancelled; other requests in flight run to completion, and a request that has
+  // begun to arrive on a connection is answered, with Connection: close.
   boost::system::error_code Shutdown(std::chrono::steady_clock::time_point deadline);
 
   // Open connections (new, active or idle); for tests.

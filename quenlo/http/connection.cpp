@@ -1,0 +1,300 @@
+#include "http/connection.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <optional>
+
+#include "http/body_decoder.hpp"
+#include "http/exchange.hpp"
+#include "http/request_head.hpp"
+#include "http/response_framing.hpp"
+
+namespace quenlo::http {
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using boost::system::error_code;
+
+namespace {
+
+constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
+// After a reply that closes the connection, unread input is drained this long, so that closing
+// does not reset the connection under the reply.
+constexpr auto kLingerTime = std::chrono::milliseconds(500);
+constexpr std::size_t kMaxLingerBytes = 256 * 1024;
+
+std::string FormatAddress(const tcp::endpoint& ep) {
+  auto address = ep.address();
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+  }
+  if (address.is_v6()) {
+    return "[" + address.to_string() + "]:" + std::to_string(ep.port());
+  }
+  return address.to_string() + ":" + std::to_string(ep.port());
+}
+
+std::string_view Buffered(const boost::beast::flat_buffer& input) {
+  auto data = input.data();
+  return {static_cast<const char*>(data.data()), data.size()};
+}
+
+// Removes the connection from the registry on every way out of its cycle.
+struct Unregistering {
+  std::shared_ptr<Connection> connection;
+  ~Unregistering() {
+    connection->Close();
+    connection->Server().Unregister(connection);
+  }
+};
+
+}  // namespace
+
+Connection::Connection(std::shared_ptr<ServerState> server, tcp::socket socket)
+    : server_(std::move(server)), socket_(std::move(socket)), watchdog_(socket_.get_executor()) {
+  error_code ec;
+  auto ep = socket_.remote_endpoint(ec);
+  remote_ = ec ? std::string("unknown") : FormatAddress(ep);
+}
+
+asio::awaitable<void> Connection::Serve(std::shared_ptr<Connection> self) {
+  Unregistering guard{self};
+  co_await self->Cycle();
+}
+
+void Connection::CloseForShutdown(bool wasNew) {
+  if (state.load() != ConnectionState::kClosing) {
+    return;  // a request began meanwhile; it is answered, then the connection closes
+  }
+  // Bytes of a request already sent to an idle connection are read and answered, not lost.
+  error_code ec;
+  if (!wasNew && (input_.size() > 0 || socket_.available(ec) > 0)) {
+    return;
+  }
+  Close();
+}
+
+void Connection::EndStreamForShutdown() {
+  if (current_ != nullptr && current_->EndsOnShutdown()) {
+    current_->FireCancellation();
+  }
+}
+
+void Connection::SetDeadline(Clock::time_point when) {
+  deadline_ = when;
+  if (watchdogWaiting_ && watchdog_.expiry() <= when) {
+    return;
+  }
+  watchdog_.expires_at(when);  // cancels an earlier wait, whose handler then does nothing
+  watchdogWaiting_ = true;
+  watchdog_.async_wait([self = shared_from_this(), when](error_code ec) {
+    if (ec == asio::error::operation_aborted || self->watchdog_.expiry() != when) {
+      return;
+    }
+    self->watchdogWaiting_ = false;
+    self->OnWatchdog();
+  });
+}
+
+void Connection::OnWatchdog() {
+  if (closed_ || deadline_ == Clock::time_point::max()) {
+    return;
+  }
+  if (Clock::now() >= deadline_) {
+    timedOut_ = true;
+    Close();
+    return;
+  }
+  SetDeadline(deadline_);
+}
+
+void Connection::Close() {
+  if (!closed_) {
+    closed_ = true;
+    error_code ignored;
+    socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+    watchdog_.cancel();
+  }
+}
+
+asio::awaitable<error_code> Connection::ReadMore(Clock::time_point until, std::size_t hint) {
+  if (closed_) {
+    co_return asio::error::not_connected;
+  }
+  SetDeadline(until);
+  auto [ec, n] = co_await socket_.async_read_some(input_.prepare(hint), kUseTuple);
+  deadline_ = Clock::time_point::max();
+  input_.commit(n);
+  if (ec == asio::error::eof) {
+    peerDone_ = true;
+  }
+  if (timedOut_) {
+    co_return asio::error::timed_out;
+  }
+  co_return ec;
+}
+
+asio::awaitable<error_code> Connection::WriteAll(std::string_view data, Clock::time_point until) {
+  if (closed_) {
+    co_return asio::error::not_connected;
+  }
+  if (Clock::now() >= until) {
+    co_return asio::error::timed_out;
+  }
+  // Most writes fit in the socket's send buffer: hand them over at once, and involve the reactor
+  // and the watchdog only for what the kernel does not take.
+  error_code sent;
+  auto taken = socket_.write_some(asio::buffer(data), sent);
+  if (sent && sent != asio::error::would_block) {
+    co_return sent;
+  }
+  data.remove_prefix(taken);
+  if (data.empty()) {
+    co_return error_code{};
+  }
+  SetDeadline(until);
+  auto [ec, n] = co_await asio::async_write(socket_, asio::buffer(data), kUseTuple);
+  deadline_ = Clock::time_point::max();
+  (void)n;
+  if (timedOut_) {
+    co_return asio::error::timed_out;
+  }
+  co_return ec;
+}
+
+// Half-closes, then drains what the peer still sends for a short while before closing, so that
+// the reply is not lost to a reset.
+asio::awaitable<void> Connection::LingerAndClose() {
+  if (closed_) {
+    co_return;
+  }
+  error_code ec;
+  socket_.shutdown(tcp::socket::shutdown_send, ec);
+  auto until = Clock::now() + kLingerTime;
+  std::size_t drained = 0;
+  while (!ec && drained < kMaxLingerBytes) {
+    input_.consume(input_.size());
+    ec = co_await ReadMore(until);
+    drained += input_.size();
+  }
+  Close();
+}
+
+asio::awaitable<bool> Connection::WaitForNextRequest() {
+  state.store(ConnectionState::kIdle);
+  auto idleUntil = Clock::now() + server_->options.idleTimeout;
+  while (input_.size() < 4) {
+    if (co_await ReadMore(idleUntil)) {
+      co_return false;
+    }
+  }
+  if (const auto& hook = server_->options.testHooks.beforeIdleToActive) {
+    co_await hook();
+  }
+  auto expected = ConnectionState::kIdle;
+  if (!state.compare_exchange_strong(expected, ConnectionState::kActive)) {
+    // The shutdown counted this connection idle, but a request had already begun: it is
+    // answered like any other, and the connection closes after it.
+    state.store(ConnectionState::kActive);
+  }
+  co_return true;
+}
+
+asio::awaitable<void> Connection::Cycle() {
+  const auto& options = server_->options;
+  HeadReader reader(options.maxHeaderBytes);
+  RequestHead head;
+  BodyDecoder body;
+  auto readStart = accepted;
+  for (bool first = true;; first = false) {
+    if (!first) {
+      if (!co_await WaitForNextRequest()) {
+        co_return;
+      }
+      // The next request's time limit starts with its first four bytes.
+      readStart = Clock::now();
+    }
+    auto readDeadline = readStart + options.readTimeout;
+    reader.Start(head);
+    for (;;) {
+      if (input_.size() > 0) {
+        input_.consume(reader.Feed(Buffered(input_)));
+      }
+      if (reader.GetStatus() != HeadReader::Status::kNeedMore) {
+        break;
+      }
+      if (co_await ReadMore(readDeadline)) {
+        co_return;  // a timeout or a close before a whole head: no reply
+      }
+    }
+    if (first) {
+      auto expected = ConnectionState::kNew;
+      if (!state.compare_exchange_strong(expected, ConnectionState::kActive)) {
+        state.store(ConnectionState::kActive);  // as for an idle one: the request is answered
+      }
+    }
+    auto writeDeadline = Clock::now() + options.writeTimeout;
+    std::optional<HeadRefusal> refusal;
+    if (reader.GetStatus() == HeadReader::Status::kRefused) {
+      refusal = reader.Refusal();
+    } else {
+      refusal = ValidateHead(head);
+    }
+    if (refusal) {
+      co_await WriteAll(RefusalReply(refusal->status, refusal->detail), writeDeadline);
+      co_await LingerAndClose();
+      co_return;
+    }
+    body.Start(head.framing, head.contentLength);
+    Exchange x(*this, head, body, readDeadline, writeDeadline);
+    if (!co_await Dispatch(x)) {
+      co_return;
+    }
+  }
+}
+
+asio::awaitable<bool> Connection::Dispatch(Exchange& x) {
+  if (x.Target() == "*") {
+    if (x.Method() == "OPTIONS") {
+      x.AnswerDirectly(200, false);
+    } else {
+      x.AnswerDirectly(400, true);
+    }
+  } else {
+    current_ = &x;
+    std::optional<std::string> aborted;
+    try {
+      co_await server_->handler(x, x);
+    } catch (const RequestAbort& abort) {
+      aborted = std::string(abort.what()) + "\n" + abort.StackTrace();
+    } catch (const std::exception& e) {
+      aborted = e.what();
+    }
+    current_ = nullptr;
+    if (aborted) {
+      x.FireCancellation();
+      co_await x.StopWatch();
+      server_->Diagnostic("http: request from " + remote_ + " aborted: " + *aborted);
+      Close();
+      co_return false;
+    }
+    co_await x.StopWatch();
+  }
+  x.FireCancellation();
+  if (!x.FinishBodyFromBuffer()) {
+    x.RequestClose();
+  }
+  co_await x.Finish();
+  if (x.WriteFailed() || closed_) {
+    Close();
+    co_return false;
+  }
+  if (x.CloseAfter() || peerDone_) {
+    co_await LingerAndClose();
+    co_return false;
+  }
+  co_return true;
+}
+
+}  // namespace quenlo::http

@@ -1,0 +1,89 @@
+// One accepted connection and its cycle: a head within the read limit, dispatch to the handler,
+// finishing the response, the idle wait for the next request, and linger and close.
+#pragma once
+
+#include <atomic>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/system/error_code.hpp>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "http/server_state.hpp"
+
+namespace quenlo::http {
+
+class Exchange;
+
+// kNew: accepted, no whole request head yet; kActive: a request is read or served; kIdle: kept
+// open between requests; kClosing: the shutdown is closing it. The shutdown moves idle (and old
+// new) connections to kClosing; the connection moves itself between the others.
+enum class ConnectionState { kNew, kActive, kIdle, kClosing };
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  Connection(std::shared_ptr<ServerState> server, boost::asio::ip::tcp::socket socket);
+
+  // The whole life of the connection, on its own thread; it leaves the registry on every way out.
+  static boost::asio::awaitable<void> Serve(std::shared_ptr<Connection> self);
+
+  // Run on the connection's thread by the shutdown, which has moved it to kClosing: closes it
+  // unless a request has begun to arrive meanwhile. `wasNew` marks one that never sent a head.
+  void CloseForShutdown(bool wasNew);
+  // Run on the connection's thread by the shutdown: ends an event stream in flight.
+  void EndStreamForShutdown();
+
+  std::atomic<ConnectionState> state{ConnectionState::kNew};
+  const Clock::time_point accepted = Clock::now();
+
+  // --- For the exchange in flight.
+  [[nodiscard]] ServerState& Server() { return *server_; }
+  [[nodiscard]] const std::string& Remote() const { return remote_; }
+  [[nodiscard]] boost::beast::flat_buffer& Input() { return input_; }
+  [[nodiscard]] boost::asio::ip::tcp::socket& Socket() { return socket_; }
+  [[nodiscard]] bool Closed() const { return closed_; }
+  // The peer has sent its end: the connection closes after the response in flight.
+  void NotePeerDone() { peerDone_ = true; }
+  // The exchange whose peer-watching read may still be out; cleared when it goes away.
+  Exchange* watcher = nullptr;
+  // Reads more input before `until`; an error when the connection failed, ended or timed out.
+  boost::asio::awaitable<boost::system::error_code> ReadMore(Clock::time_point until,
+                                                             std::size_t hint = 4096);
+  // Writes all of `data` unless `until` has passed; a late write sends nothing.
+  boost::asio::awaitable<boost::system::error_code> WriteAll(std::string_view data,
+                                                             Clock::time_point until);
+  // The bytes of the write in progress, reused across responses.
+  std::string wire;
+  void Close();
+
+ private:
+  boost::asio::awaitable<void> Cycle();
+  // Runs the handler, or the layer's own answer to "*"; false when the connection must close.
+  boost::asio::awaitable<bool> Dispatch(Exchange& x);
+  boost::asio::awaitable<void> LingerAndClose();
+  // Waits for the first four bytes of the next request; false when the connection ended.
+  boost::asio::awaitable<bool> WaitForNextRequest();
+  void SetDeadline(Clock::time_point when);
+  void OnWatchdog();
+
+  std::shared_ptr<ServerState> server_;
+  boost::asio::ip::tcp::socket socket_;
+  boost::asio::steady_timer watchdog_;
+  std::string remote_;
+  boost::beast::flat_buffer input_;
+  Exchange* current_ = nullptr;  // the request in flight, for the shutdown's end of streams
+  bool closed_ = false;
+  bool timedOut_ = false;
+  bool peerDone_ = false;
+  // Deadline of the operation in progress; the watchdog closes the socket when it passes.
+  Clock::time_point deadline_ = Clock::time_point::max();
+  bool watchdogWaiting_ = false;
+};
+
+}  // namespace quenlo::http

@@ -1,0 +1,292 @@
+#include "http/exchange.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "http/connection.hpp"
+#include "http/response_framing.hpp"
+
+namespace quenlo::http {
+namespace asio = boost::asio;
+using boost::system::error_code;
+
+namespace {
+
+// Body left unread after a handler is discarded when it is already buffered and no longer than
+// this; otherwise the connection closes after the reply.
+constexpr std::size_t kMaxDrainBytes = 256 * 1024;
+
+std::string_view Buffered(const boost::beast::flat_buffer& input) {
+  auto data = input.data();
+  return {static_cast<const char*>(data.data()), data.size()};
+}
+
+}  // namespace
+
+Exchange::Exchange(Connection& connection, const RequestHead& head, BodyDecoder& body,
+                   Clock::time_point readDeadline, Clock::time_point writeDeadline)
+    : connection_(connection),
+      head_(head),
+      body_(body),
+      readDeadline_(readDeadline),
+      writeDeadline_(writeDeadline),
+      cancellation_(connection.Socket().get_executor()),
+      watchEnded_(connection.Socket().get_executor()) {}
+
+Exchange::~Exchange() {
+  if (connection_.watcher == this) {
+    connection_.watcher = nullptr;
+  }
+}
+
+std::string_view Exchange::RemoteAddress() const { return connection_.Remote(); }
+
+// The read that notices the peer going away only matters to a handler that looks at the
+// cancellation, so it starts then, once the body has been read.
+bool Exchange::Cancelled() const {
+  const_cast<Exchange*>(this)->StartWatch();
+  return cancellation_.Fired();
+}
+
+asio::awaitable<void> Exchange::WaitCancelled() {
+  StartWatch();
+  co_await cancellation_.Wait();
+}
+
+void Exchange::OnCancelled(std::function<void()> callback) {
+  StartWatch();
+  cancellation_.OnFire(std::move(callback));
+}
+
+void Exchange::EndOnShutdown() {
+  StartWatch();
+  endsOnShutdown_ = true;
+  if (connection_.Server().shuttingDown.load()) {
+    cancellation_.Fire();
+  }
+}
+
+void Exchange::StartWatch() {
+  if (watching_ || connection_.Closed() || !body_.Done() || handlerReturned_) {
+    return;
+  }
+  watching_ = true;
+  connection_.watcher = this;
+  asio::co_spawn(connection_.Socket().get_executor(), Watch(connection_.shared_from_this()),
+                 asio::detached);
+}
+
+// One read with no time limit while the handler runs. Bytes that arrive belong to the next
+// request and are kept; a failed read means the peer went away, and an ended one that it is
+// done sending.
+asio::awaitable<void> Exchange::Watch(std::shared_ptr<Connection> c) {
+  auto& input = c->Input();
+  // A handler that waits may wait long (an event stream): keep no idle read buffer meanwhile.
+  if (input.size() == 0) {
+    input.shrink_to_fit();
+  }
+  auto [ec, n] =
+      co_await c->Socket().async_read_some(input.prepare(512), asio::as_tuple(asio::use_awaitable));
+  input.commit(n);
+  if (ec == asio::error::eof) {
+    c->NotePeerDone();
+  }
+  if (auto* x = c->watcher) {
+    if (ec && ec != asio::error::operation_aborted) {
+      x->cancellation_.Fire();
+    }
+    x->watchEnded_.Fire();
+  }
+}
+
+asio::awaitable<void> Exchange::StopWatch() {
+  handlerReturned_ = true;
+  if (watching_ && !watchEnded_.Fired()) {
+    error_code ignored;
+    connection_.Socket().cancel(ignored);
+    co_await watchEnded_.Wait();
+  }
+}
+
+asio::awaitable<BodyPiece> Exchange::ReadBody() {
+  BodyPiece piece;
+  if (bodyFailed_) {
+    piece.ec = asio::error::connection_aborted;
+    co_return piece;
+  }
+  auto& input = connection_.Input();
+  for (;;) {
+    if (body_.Done()) {
+      piece.end = true;
+      co_return piece;
+    }
+    if (input.size() > 0) {
+      error_code ec;
+      auto used = body_.Decode(Buffered(input), piece.data, ec);
+      input.consume(used);
+      if (ec) {
+        co_return FailBody(ec);
+      }
+      // Data first; the end is reported by the next call.
+      if (!piece.data.empty()) {
+        co_return piece;
+      }
+      continue;
+    }
+    if (head_.expectContinue && !continueSent_) {
+      continueSent_ = true;
+      auto ec = co_await connection_.WriteAll("HTTP/1.1 100 Continue\r\n\r\n", writeDeadline_);
+      if (ec) {
+        writeFailed_ = true;
+        co_return FailBody(ec);
+      }
+    }
+    auto ec = co_await connection_.ReadMore(readDeadline_);
+    if (ec) {
+      co_return FailBody(ec == asio::error::eof ? make_error_code(BodyError::kPartialMessage) : ec);
+    }
+  }
+}
+
+BodyPiece Exchange::FailBody(error_code ec) {
+  bodyFailed_ = true;
+  cancellation_.Fire();
+  BodyPiece piece;
+  piece.ec = ec;
+  return piece;
+}
+
+bool Exchange::FinishBodyFromBuffer() {
+  if (bodyFailed_) {
+    return false;
+  }
+  auto& input = connection_.Input();
+  std::string discard;
+  std::size_t total = 0;
+  while (!body_.Done() && input.size() > 0 && total <= kMaxDrainBytes) {
+    error_code ec;
+    auto used = body_.Decode(Buffered(input), discard, ec);
+    input.consume(used);
+    total += used;
+    discard.clear();
+    if (ec || used == 0) {
+      return false;
+    }
+  }
+  return body_.Done();
+}
+
+void Exchange::AnswerDirectly(int status, bool close) {
+  status_ = status;
+  statusSet_ = true;
+  if (status == 200) {
+    responseFields_.Set("Content-Length", "0");
+  }
+  closeRequested_ = close;
+}
+
+void Exchange::WriteHeader(int status) {
+  if (!headerSent_ && !statusSet_) {
+    status_ = status;
+    statusSet_ = true;
+  }
+}
+
+error_code Exchange::Write(std::string_view data) {
+  if (writeFailed_) {
+    return asio::error::broken_pipe;
+  }
+  statusSet_ = true;
+  if (!head_.IsHead() && BodyAllowed(status_)) {
+    out_.append(data);
+  } else if (!headerSent_) {
+    unsentBodyLength_ += data.size();
+  }
+  return {};
+}
+
+void Exchange::AppendHead(std::string& out, bool complete) {
+  if (const auto& hook = connection_.Server().options.testHooks.beforeFraming) {
+    hook();
+  }
+  auto framing = AppendResponseHead(
+      out, ResponseHeadInput{.request = head_,
+                             .status = status_,
+                             .fields = responseFields_,
+                             .complete = complete,
+                             .body = out_,
+                             .unsentBodyLength = unsentBodyLength_,
+                             .shuttingDown = connection_.Server().shuttingDown.load(),
+                             .closeRequested = closeRequested_});
+  chunked_ = framing.chunked;
+  closeAfter_ = framing.closeAfter;
+}
+
+// After the first flush, each write has a time limit of its own, so a stream lives as long as
+// its client keeps reading.
+Exchange::Clock::time_point Exchange::NextWriteDeadline() const {
+  return headerSent_ ? Clock::now() + connection_.Server().options.writeTimeout : writeDeadline_;
+}
+
+asio::awaitable<error_code> Exchange::Send() {
+  if (writeFailed_) {
+    co_return asio::error::broken_pipe;
+  }
+  auto ec = co_await connection_.WriteAll(connection_.wire, NextWriteDeadline());
+  if (ec) {
+    writeFailed_ = true;
+    cancellation_.Fire();
+  }
+  co_return ec;
+}
+
+asio::awaitable<error_code> Exchange::Flush() {
+  if (writeFailed_) {
+    co_return asio::error::broken_pipe;
+  }
+  // A flushed response may stay open for long (an event stream): between flushes it keeps no
+  // buffers of its own.
+  auto& wire = connection_.wire;
+  wire.clear();
+  if (!headerSent_) {
+    AppendHead(wire, false);
+  }
+  if (!head_.IsHead()) {
+    AppendBodyPiece(wire, out_, chunked_);
+  }
+  std::string().swap(out_);
+  if (wire.empty()) {
+    co_return error_code{};
+  }
+  auto ec = co_await Send();
+  std::string().swap(wire);
+  headerSent_ = true;
+  co_return ec;
+}
+
+asio::awaitable<void> Exchange::Finish() {
+  if (writeFailed_) {
+    co_return;
+  }
+  auto& wire = connection_.wire;
+  wire.clear();
+  if (!headerSent_) {
+    AppendHead(wire, true);
+    if (!head_.IsHead()) {
+      wire += out_;
+    }
+  } else if (!head_.IsHead()) {
+    AppendBodyPiece(wire, out_, chunked_);
+    if (chunked_) {
+      wire += kLastChunk;
+    }
+  }
+  out_.clear();
+  if (!wire.empty()) {
+    co_await Send();
+  }
+}
+
+}  // namespace quenlo::http

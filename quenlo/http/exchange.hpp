@@ -1,0 +1,102 @@
+// One request and its response as the handler sees them: body reading, 100-continue, the
+// cancellation and the read that notices the peer going away, and the buffered response.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "http/body_decoder.hpp"
+#include "http/handler.hpp"
+#include "http/latch.hpp"
+#include "http/request_head.hpp"
+
+namespace quenlo::http {
+
+class Connection;
+
+class Exchange final : public Request, public ResponseWriter {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  Exchange(Connection& connection, const RequestHead& head, BodyDecoder& body,
+           Clock::time_point readDeadline, Clock::time_point writeDeadline);
+  ~Exchange() override;
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+
+  // --- Request
+  std::string_view Method() const override { return head_.method; }
+  std::string_view Target() const override { return head_.target; }
+  std::string_view Path() const override { return head_.path; }
+  std::string_view RawQuery() const override { return head_.rawQuery; }
+  bool HasQuery() const override { return !head_.rawQuery.empty(); }
+  int Version() const override { return head_.version; }
+  const Headers& Header() const override { return head_.fields; }
+  std::string_view RemoteAddress() const override;
+  boost::asio::awaitable<BodyPiece> ReadBody() override;
+  bool Cancelled() const override;
+  boost::asio::awaitable<void> WaitCancelled() override;
+  void OnCancelled(std::function<void()> callback) override;
+  void EndOnShutdown() override;
+
+  // --- ResponseWriter
+  Headers& Header() override { return responseFields_; }
+  void WriteHeader(int status) override;
+  boost::system::error_code Write(std::string_view data) override;
+  boost::asio::awaitable<boost::system::error_code> Flush() override;
+
+  // --- For the connection
+  void FireCancellation() { cancellation_.Fire(); }
+  [[nodiscard]] bool EndsOnShutdown() const { return endsOnShutdown_; }
+  // The handler has returned: stops the peer-watching read, keeping what it read.
+  boost::asio::awaitable<void> StopWatch();
+  // Consumes what is left of the body when it is already buffered and small; false otherwise.
+  bool FinishBodyFromBuffer();
+  // The layer answers by itself (a request for "*"); `close` closes after the reply.
+  void AnswerDirectly(int status, bool close);
+  void RequestClose() { closeRequested_ = true; }
+  // Completes the response after the handler returned.
+  boost::asio::awaitable<void> Finish();
+  [[nodiscard]] bool WriteFailed() const { return writeFailed_; }
+  [[nodiscard]] bool CloseAfter() const { return closeAfter_ || closeRequested_; }
+
+  // The peer-watching read; it reaches the exchange through the connection, which forgets the
+  // exchange when it goes away.
+  static boost::asio::awaitable<void> Watch(std::shared_ptr<Connection> connection);
+
+ private:
+  void StartWatch();
+  BodyPiece FailBody(boost::system::error_code ec);
+  Clock::time_point NextWriteDeadline() const;
+  boost::asio::awaitable<boost::system::error_code> Send();
+  void AppendHead(std::string& out, bool complete);
+
+  Connection& connection_;
+  const RequestHead& head_;
+  BodyDecoder& body_;
+  Clock::time_point readDeadline_;
+  Clock::time_point writeDeadline_;
+
+  bool continueSent_ = false;
+  bool bodyFailed_ = false;
+
+  Latch cancellation_;
+  Latch watchEnded_;
+  bool watching_ = false;
+  bool endsOnShutdown_ = false;
+  bool handlerReturned_ = false;
+
+  Headers responseFields_;
+  int status_ = 200;
+  bool statusSet_ = false;
+  std::string out_;                   // body bytes not yet sent
+  std::size_t unsentBodyLength_ = 0;  // written to a reply that carries no body
+  bool headerSent_ = false;
+  bool chunked_ = false;
+  bool closeRequested_ = false;
+  bool closeAfter_ = false;
+  bool writeFailed_ = false;
+};
+
+}  // namespace quenlo::http

@@ -1,0 +1,226 @@
+#include "http/request_head.hpp"
+
+#include <boost/beast/http/basic_parser.hpp>
+#include <boost/beast/http/error.hpp>
+#include <charconv>
+#include <new>
+
+#include "http/url.hpp"
+
+namespace quenlo::http {
+namespace beast = boost::beast;
+using boost::system::error_code;
+
+// Beast's parser for the head only; it keeps the fields in our own map, since Beast's own field
+// storage throws on a field longer than 65,535 bytes, which is a legal header here.
+struct HeadReader::Parser {
+  class Beast final : public beast::http::basic_parser<true> {
+   public:
+    explicit Beast(RequestHead& head) : head_(head) {}
+
+   private:
+    void on_request_impl(beast::http::verb, beast::string_view method, beast::string_view target,
+                         int version, error_code&) override {
+      head_.method.assign(method.data(), method.size());
+      head_.target.assign(target.data(), target.size());
+      head_.version = version;
+    }
+    void on_response_impl(int, beast::string_view, int, error_code& ec) override {
+      ec = beast::http::error::bad_version;
+    }
+    void on_field_impl(beast::http::field, beast::string_view name, beast::string_view value,
+                       error_code&) override {
+      head_.fields.Add(std::string_view(name.data(), name.size()),
+                       std::string_view(value.data(), value.size()));
+    }
+    void on_header_impl(error_code&) override {}
+    // The body is never fed to this parser.
+    void on_body_init_impl(const boost::optional<std::uint64_t>&, error_code&) override {}
+    std::size_t on_body_impl(beast::string_view body, error_code&) override { return body.size(); }
+    void on_chunk_header_impl(std::uint64_t, beast::string_view, error_code&) override {}
+    std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view body, error_code&) override {
+      return body.size();
+    }
+    void on_finish_impl(error_code&) override {}
+
+    RequestHead& head_;
+  };
+
+  std::optional<Beast> beast;
+};
+
+HeadReader::HeadReader(std::size_t maxHeadBytes)
+    : parser_(std::make_unique<Parser>()), maxHeadBytes_(maxHeadBytes) {}
+
+HeadReader::~HeadReader() = default;
+
+void HeadReader::Start(RequestHead& head) {
+  head.method.clear();
+  head.target.clear();
+  head.version = 11;
+  head.fields.Clear();
+  head.path.clear();
+  head.rawQuery.clear();
+  head.framing = BodyFraming::kNone;
+  head.contentLength = 0;
+  head.expectContinue = false;
+  auto& beast = parser_->beast.emplace(head);
+  // Beast applies its limit to the bytes of one call; the exact bound is counted in Feed. The
+  // slack lets a head that ends near the bound be parsed and then refused by that count.
+  beast.header_limit(static_cast<std::uint32_t>(maxHeadBytes_ + 65536));
+  beast.body_limit(boost::none);  // the body is never fed to it
+  beast.eager(false);
+  taken_ = 0;
+  status_ = Status::kNeedMore;
+  refusal_ = {};
+}
+
+std::size_t HeadReader::Feed(std::string_view input) {
+  if (status_ != Status::kNeedMore || input.empty()) {
+    return 0;
+  }
+  auto& beast = *parser_->beast;
+  error_code ec;
+  auto used = beast.put(boost::asio::const_buffer(input.data(), input.size()), ec);
+  taken_ += used;
+  if (ec && ec != beast::http::error::need_more) {
+    status_ = Status::kRefused;
+    refusal_ = {ec == beast::http::error::header_limit ? 431 : 400, {}};
+    return used;
+  }
+  bool done = beast.is_header_done();
+  // The head so far plus what is still waiting: a head can only grow past the bound.
+  if (taken_ > maxHeadBytes_ || (!done && taken_ + (input.size() - used) > maxHeadBytes_)) {
+    status_ = Status::kRefused;
+    refusal_ = {431, {}};
+    return used;
+  }
+  if (done) {
+    status_ = Status::kDone;
+  }
+  return used;
+}
+
+namespace {
+
+// Each comma-separated element of every Content-Length field must be the same decimal number.
+std::optional<std::uint64_t> ContentLength(const Headers& fields) {
+  std::optional<std::uint64_t> length;
+  for (const auto& [name, value] : fields.Fields()) {
+    if (!EqualsIgnoreCase(name, "Content-Length")) {
+      continue;
+    }
+    std::string_view rest = value;
+    for (;;) {
+      auto comma = rest.find(',');
+      auto element = rest.substr(0, comma);
+      while (!element.empty() && (element.front() == ' ' || element.front() == '\t')) {
+        element.remove_prefix(1);
+      }
+      while (!element.empty() && (element.back() == ' ' || element.back() == '\t')) {
+        element.remove_suffix(1);
+      }
+      std::uint64_t n = 0;
+      auto [end, ec] = std::from_chars(element.data(), element.data() + element.size(), n);
+      if (element.empty() || ec != std::errc() || end != element.data() + element.size() ||
+          (length && *length != n)) {
+        return std::nullopt;
+      }
+      length = n;
+      if (comma == std::string_view::npos) {
+        break;
+      }
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  return length;
+}
+
+// The last transfer coding named by all Transfer-Encoding fields together.
+std::string_view LastCoding(const Headers& fields) {
+  std::string_view last;
+  for (const auto& [name, value] : fields.Fields()) {
+    if (!EqualsIgnoreCase(name, "Transfer-Encoding")) {
+      continue;
+    }
+    std::string_view rest = value;
+    while (!rest.empty()) {
+      auto comma = rest.find(',');
+      auto element = rest.substr(0, comma);
+      auto start = element.find_first_not_of(" \t");
+      if (start != std::string_view::npos) {
+        element = element.substr(start, element.find_last_not_of(" \t") - start + 1);
+        last = element.substr(0, element.find(';'));
+      }
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+  }
+  return last;
+}
+
+}  // namespace
+
+std::optional<HeadRefusal> ValidateHead(RequestHead& head) {
+  if (head.version != 10 && head.version != 11) {
+    return HeadRefusal{400, "unsupported protocol version"};
+  }
+  if (head.version == 11) {
+    auto hosts = head.fields.Count("Host");
+    if (hosts == 0) {
+      return HeadRefusal{400, "missing required Host header"};
+    }
+    if (hosts > 1) {
+      return HeadRefusal{400, "too many Host headers"};
+    }
+  }
+  bool hasCoding = head.fields.Get("Transfer-Encoding") != nullptr;
+  bool hasLength = head.fields.Get("Content-Length") != nullptr;
+  if (hasCoding && hasLength) {
+    return HeadRefusal{400, "both Content-Length and Transfer-Encoding"};
+  }
+  if (hasCoding) {
+    // Only a body whose last coding is chunked has a length of its own; anything else would
+    // leave the end of the body, and so the start of the next request, to guesswork.
+    if (!EqualsIgnoreCase(LastCoding(head.fields), "chunked")) {
+      return HeadRefusal{400, "unsupported transfer encoding"};
+    }
+    head.framing = BodyFraming::kChunked;
+  } else if (hasLength) {
+    auto length = ContentLength(head.fields);
+    if (!length) {
+      return HeadRefusal{400, "invalid Content-Length"};
+    }
+    head.framing = BodyFraming::kLength;
+    head.contentLength = *length;
+  }
+  if (const auto* expect = head.fields.Get("Expect")) {
+    head.expectContinue = head.version >= 11 && EqualsIgnoreCase(*expect, "100-continue");
+  }
+  if (head.IsAsterisk()) {
+    return std::nullopt;
+  }
+  std::string_view target = head.target;
+  if (target.empty() || target.front() != '/') {
+    auto scheme = target.find("://");
+    if (scheme != std::string_view::npos && scheme > 0) {
+      auto slash = target.find('/', scheme + 3);
+      target = slash == std::string_view::npos ? std::string_view() : target.substr(slash);
+    } else if (head.method == "CONNECT") {
+      target = {};
+    } else {
+      return HeadRefusal{400, "invalid request target"};
+    }
+  }
+  auto q = target.find('?');
+  if (q != std::string_view::npos) {
+    head.rawQuery.assign(target.substr(q + 1));
+  }
+  auto decoded = PercentDecode(target.substr(0, q), false);
+  if (!decoded) {
+    return HeadRefusal{400, "invalid URL escape"};
+  }
+  head.path = std::move(*decoded);
+  return std::nullopt;
+}
+
+}  // namespace quenlo::http

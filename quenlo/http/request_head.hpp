@@ -1,0 +1,73 @@
+// The head of a request: read from bytes as they arrive, then validated as a pure function.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "http/headers.hpp"
+
+namespace quenlo::http {
+
+enum class BodyFraming { kNone, kLength, kChunked };
+
+struct RequestHead {
+  // As read.
+  std::string method;
+  std::string target;
+  int version = 11;  // 10 for HTTP/1.0, 11 for HTTP/1.1
+  Headers fields;
+
+  // Derived by ValidateHead.
+  std::string path;      // percent-decoded, without the query
+  std::string rawQuery;  // without "?"
+  BodyFraming framing = BodyFraming::kNone;
+  std::uint64_t contentLength = 0;
+  bool expectContinue = false;
+
+  [[nodiscard]] bool IsAsterisk() const { return target == "*"; }
+  [[nodiscard]] bool IsHead() const { return method == "HEAD"; }
+};
+
+// Why a request gets the layer's plain error reply instead of a handler.
+struct HeadRefusal {
+  int status = 400;
+  std::string_view detail;  // may be empty
+};
+
+// Reads request heads, one after another, from the bytes of one connection. It never takes a
+// byte past the head: the body belongs to whoever reads it.
+class HeadReader {
+ public:
+  enum class Status { kNeedMore, kDone, kRefused };
+
+  // `maxHeadBytes` bounds the request line and header fields together.
+  explicit HeadReader(std::size_t maxHeadBytes);
+  ~HeadReader();
+  HeadReader(const HeadReader&) = delete;
+  HeadReader& operator=(const HeadReader&) = delete;
+
+  // Begins a new head, read into `head`, which must outlive the reading.
+  void Start(RequestHead& head);
+  // Takes what it can of the front of `input`; returns how many bytes it took.
+  std::size_t Feed(std::string_view input);
+  [[nodiscard]] Status GetStatus() const { return status_; }
+  [[nodiscard]] HeadRefusal Refusal() const { return refusal_; }
+
+ private:
+  struct Parser;
+  std::unique_ptr<Parser> parser_;  // one allocation per connection, rebuilt in place per head
+  std::size_t maxHeadBytes_;
+  std::size_t taken_ = 0;
+  Status status_ = Status::kNeedMore;
+  HeadRefusal refusal_;
+};
+
+// Checks a complete head and derives its path, query and body framing; the refusal when the
+// request must not reach a handler.
+[[nodiscard]] std::optional<HeadRefusal> ValidateHead(RequestHead& head);
+
+}  // namespace quenlo::http
