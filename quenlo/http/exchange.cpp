@@ -116,6 +116,9 @@ asio::awaitable<BodyPiece> Exchange::ReadBody() {
     piece.ec = asio::error::connection_aborted;
     co_return piece;
   }
+  if (pendingError_) {
+    co_return FailBody(pendingError_);
+  }
   auto& input = connection_.Input();
   for (;;) {
     if (body_.Done()) {
@@ -126,10 +129,12 @@ asio::awaitable<BodyPiece> Exchange::ReadBody() {
       error_code ec;
       auto used = body_.Decode(Buffered(input), piece.data, ec);
       input.consume(used);
-      if (ec) {
+      // Data first; a failure or the end is reported by the next call. A reader that needs
+      // no more than the data before a broken chunk never sees the break.
+      if (ec && piece.data.empty()) {
         co_return FailBody(ec);
       }
-      // Data first; the end is reported by the next call.
+      pendingError_ = ec;
       if (!piece.data.empty()) {
         co_return piece;
       }
@@ -159,7 +164,7 @@ BodyPiece Exchange::FailBody(error_code ec) {
 }
 
 bool Exchange::FinishBodyFromBuffer() {
-  if (bodyFailed_) {
+  if (bodyFailed_ || pendingError_) {
     return false;
   }
   auto& input = connection_.Input();

@@ -80,6 +80,7 @@ class Exchange final : public Request, public ResponseWriter {
 
   bool continueSent_ = false;
   bool bodyFailed_ = false;
+  boost::system::error_code pendingError_;  // found after body data that went out first
 
   Latch cancellation_;
   Latch watchEnded_;

@@ -1,5 +1,6 @@
 #include "http/request_head.hpp"
 
+#include <algorithm>
 #include <boost/beast/http/basic_parser.hpp>
 #include <boost/beast/http/error.hpp>
 #include <charconv>
@@ -71,6 +72,7 @@ void HeadReader::Start(RequestHead& head) {
   beast.body_limit(boost::none);  // the body is never fed to it
   beast.eager(false);
   taken_ = 0;
+  scanned_ = 0;
   status_ = Status::kNeedMore;
   refusal_ = {};
 }
@@ -79,10 +81,28 @@ std::size_t HeadReader::Feed(std::string_view input) {
   if (status_ != Status::kNeedMore || input.empty()) {
     return 0;
   }
+  // Beast refuses a line ended by a bare LF only once it sees the blank line that ends the head,
+  // and it looks for that blank line as CRLF CRLF: a head of bare LFs would wait for the read
+  // limit when split, and be refused when whole. Refusing the bare LF at once makes both alike.
+  for (auto i = std::max<std::size_t>(scanned_, 1) - 1; i < input.size(); ++i) {
+    if (input[i] != '\n') {
+      continue;
+    }
+    if (i == 0 || input[i - 1] != '\r') {
+      status_ = Status::kRefused;
+      refusal_ = {400, "malformed line ending"};
+      return 0;
+    }
+    if (i >= 3 && input.substr(i - 3, 4) == "\r\n\r\n") {
+      break;  // the end of the head; what follows is the body's
+    }
+  }
+  scanned_ = input.size();
   auto& beast = *parser_->beast;
   error_code ec;
   auto used = beast.put(boost::asio::const_buffer(input.data(), input.size()), ec);
   taken_ += used;
+  scanned_ -= used;
   if (ec && ec != beast::http::error::need_more) {
     status_ = Status::kRefused;
     refusal_ = {ec == beast::http::error::header_limit ? 431 : 400, {}};

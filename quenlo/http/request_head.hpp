@@ -62,6 +62,7 @@ class HeadReader {
   std::unique_ptr<Parser> parser_;  // one allocation per connection, rebuilt in place per head
   std::size_t maxHeadBytes_;
   std::size_t taken_ = 0;
+  std::size_t scanned_ = 0;  // bytes at the front of the unread input checked for bare LFs
   Status status_ = Status::kNeedMore;
   HeadRefusal refusal_;
 };

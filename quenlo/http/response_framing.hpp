@@ -25,7 +25,7 @@ struct ResponseHeadInput {
   int status = 200;
   const Headers& fields;             // the handler's own; left as they are
   bool complete = false;             // the handler has returned, so the whole body is known
-  std::string_view body;             // buffered body bytes so far
+  std::string_view body = {};        // buffered body bytes so far
   std::size_t unsentBodyLength = 0;  // written to a reply that carries no body (HEAD)
   bool shuttingDown = false;
   bool closeRequested = false;  // the layer closes after this response, whatever was asked

@@ -416,6 +416,169 @@ TEST_F(ServerTest, ShutdownEndsStreams) {
   EXPECT_EQ(rest, "0\r\n\r\n");  // the chunked body is properly ended
 }
 
+TEST_F(ServerTest, AChunkedBodyIsDecodedWhereverItsSegmentsEnd) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  const std::string head = "POST /echo HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n";
+  // The last chunk alone, its final CRLF in two more segments: once an assertion in Beast.
+  {
+    RawConnection conn(server.Port());
+    for (std::string piece : {head + "0\r\n", std::string("\r"), std::string("\n")}) {
+      conn.Send(piece);
+      std::this_thread::sleep_for(20ms);
+    }
+    auto r = conn.ReadResponse();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, "");
+  }
+  const std::string body = "3;x=y\r\nabc\r\n2\r\nde\r\n0\r\nT: 1\r\n\r\n";
+  for (std::size_t split = 0; split <= body.size(); ++split) {
+    SCOPED_TRACE(split);
+    RawConnection conn(server.Port());
+    conn.Send(head + body.substr(0, split));
+    std::this_thread::sleep_for(10ms);
+    conn.Send(body.substr(split));
+    auto r = conn.ReadResponse();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "abcde");
+  }
+}
+
+TEST_F(ServerTest, AHalfClosedStreamClientIsClosedAfterTheStreamEnds) {
+  auto options = ShortLimits();
+  options.idleTimeout = 60s;  // the connection must not wait for this
+  TestServer server(options, router.AsHandler());
+  RawConnection stream(server.Port());
+  stream.Send(Get("/stream-forever"));
+  EXPECT_NE(stream.ReadUntil("start", 2000ms).find("start"), std::string::npos);
+  stream.ShutdownWrite();
+  bool closed = false;
+  auto rest = stream.ReadUntilClose(5000ms, &closed);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(rest, "0\r\n\r\n");
+  EXPECT_TRUE(cancelled);
+}
+
+TEST_F(ServerTest, ARequestBegunOnAConnectionTheShutdownCountedIdleIsAnswered) {
+  std::atomic<bool> reached{false};
+  std::atomic<bool> release{false};
+  auto options = ShortLimits();
+  options.idleTimeout = 60s;
+  options.testHooks.beforeIdleToActive = [&]() -> asio::awaitable<void> {
+    reached = true;
+    while (!release) {
+      co_await Sleep(1ms);
+    }
+  };
+  TestServer server(options, router.AsHandler());
+  RawConnection conn(server.Port());
+  conn.Send(Get("/health"));
+  ASSERT_TRUE(conn.ReadResponse());
+  conn.Send(Get("/health"));
+  for (int i = 0; i < 500 && !reached; ++i) {
+    std::this_thread::sleep_for(2ms);
+  }
+  ASSERT_TRUE(reached);
+  // The shutdown sees the connection idle and moves it to closing while its request is held.
+  std::atomic<bool> shutDown{false};
+  boost::system::error_code ec;
+  std::thread stopper([&] {
+    ec = server.Shutdown(5000ms);
+    shutDown = true;
+  });
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(shutDown) << "the shutdown did not wait for the request";
+  release = true;
+  auto r = conn.ReadResponse();
+  stopper.join();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "OK");
+  EXPECT_EQ(r->Header("connection"), "close");
+  EXPECT_TRUE(conn.WaitClosed(2000ms));
+  EXPECT_FALSE(ec) << ec.message();
+}
+
+TEST_F(ServerTest, AnExceptionWhileFramingClosesTheConnectionAndIsReported) {
+  auto options = ShortLimits();
+  options.testHooks.beforeFraming = [] { throw std::bad_alloc(); };
+  TestServer server(options, router.AsHandler());
+  RawConnection conn(server.Port());
+  conn.Send(Get("/health"));
+  bool closed = false;
+  EXPECT_EQ(conn.ReadUntilClose(2000ms, &closed), "");
+  EXPECT_TRUE(closed);
+  for (int i = 0; i < 500 && server.Diagnostics().empty(); ++i) {
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_NE(server.Diagnostics().find("http: connection from 127.0.0.1:"), std::string::npos)
+      << server.Diagnostics();
+  // The connection left the registry, so nothing holds the shutdown up.
+  auto ec = server.Shutdown(5000ms);
+  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_EQ(server.Get().OpenConnections(), 0u);
+}
+
+TEST_F(ServerTest, RequestsWaitingInKeptAliveSocketsAreAnsweredAtShutdown) {
+  auto options = ShortLimits();
+  options.idleTimeout = 60s;
+  TestServer server(options, router.AsHandler());
+  std::vector<std::unique_ptr<RawConnection>> conns;
+  for (int i = 0; i < 100; ++i) {
+    conns.push_back(std::make_unique<RawConnection>(server.Port()));
+    conns.back()->Send(Get("/health"));
+    ASSERT_TRUE(conns.back()->ReadResponse());
+  }
+  for (auto& c : conns) {
+    c->Send(Get("/health"));
+  }
+  auto ec = server.Shutdown(5000ms);
+  EXPECT_FALSE(ec) << ec.message();
+  for (std::size_t i = 0; i < conns.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto r = conns[i]->ReadResponse();
+    ASSERT_TRUE(r) << "a request sent before the shutdown got no answer";
+    EXPECT_EQ(r->body, "OK");
+    EXPECT_TRUE(conns[i]->WaitClosed(1000ms));
+  }
+}
+
+TEST_F(ServerTest, ConnectionsWaitingInTheBacklogAreServedAtShutdown) {
+  auto options = ShortLimits();
+  options.threads = 1;
+  options.readTimeout = 10s;
+  options.writeTimeout = 10s;
+  // Keeps the only I/O thread, and so the accept loop, busy.
+  router.Handle("/busy", [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
+    std::this_thread::sleep_for(600ms);
+    (void)w.Write("busy");
+    co_return;
+  });
+  TestServer server(options, router.AsHandler());
+  RawConnection busy(server.Port());
+  busy.Send(Get("/busy"));
+  std::this_thread::sleep_for(100ms);
+  std::vector<std::unique_ptr<RawConnection>> waiting;
+  for (int i = 0; i < 10; ++i) {
+    waiting.push_back(std::make_unique<RawConnection>(server.Port()));
+    ASSERT_GE(waiting.back()->Fd(), 0);
+    waiting.back()->Send(Get("/health"));
+  }
+  boost::system::error_code ec;
+  std::thread stopper([&] { ec = server.Shutdown(5000ms); });
+  auto r = busy.ReadResponse();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "busy");
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto reply = waiting[i]->ReadResponse();
+    ASSERT_TRUE(reply) << "a connection from the backlog got no answer";
+    EXPECT_EQ(reply->body, "OK");
+    EXPECT_EQ(reply->Header("connection"), "close");
+  }
+  stopper.join();
+  EXPECT_FALSE(ec) << ec.message();
+}
+
 TEST(ServerListen, ReportsAPortInUse) {
   TestServer first(ShortLimits(),
                    [](ResponseWriter&, Request&) -> asio::awaitable<void> { co_return; });

@@ -74,6 +74,41 @@ TEST_F(SubmitTest, RefusesUnreadableBodiesWith400) {
   EXPECT_EQ(head->Header("content-length"), "19");
 }
 
+// Whether body bytes come with the head or after it must not change the answer.
+TEST_F(SubmitTest, ChunkedBodiesGetTheSameAnswerInOneOrTwoSegments) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  const std::string head =
+      "POST /mcp/v1/submit HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n";
+  struct Row {
+    const char* name;
+    std::string body;
+    int status;
+  };
+  const Row table[] = {
+      {"broken chunk inside the first value", "5\r\n{\"typ\r\nZZ\r\nxx\r\n0\r\n\r\n", 400},
+      {"broken chunk after the first value", "c\r\n{\"type\":\"x\"}\r\nZZ\r\nxx\r\n0\r\n\r\n", 200},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> bodies;
+    for (bool split : {false, true}) {
+      RawConnection conn(server.Port());
+      if (split) {
+        conn.Send(head);
+        std::this_thread::sleep_for(50ms);
+        conn.Send(row.body);
+      } else {
+        conn.Send(head + row.body);
+      }
+      auto r = conn.ReadResponse();
+      ASSERT_TRUE(r) << "split " << split;
+      EXPECT_EQ(r->status, row.status) << "split " << split;
+      bodies.push_back(r->status == 200 ? r->Header("content-type") : r->body);
+    }
+    EXPECT_EQ(bodies[0], bodies[1]);
+  }
+}
+
 TEST_F(SubmitTest, AnswersUnsupportedTypesWithAFailureEnvelope) {
   TestServer server(ShortLimits(), router.AsHandler());
   for (const std::string body :
