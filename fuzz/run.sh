@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Builds the envelope reader's libFuzzer target with clang and runs it for a bounded time.
-# Usage: fuzz/run.sh [seconds]. Installs clang and its fuzzer runtime when missing.
+# Builds every libFuzzer target with clang and runs each for a bounded time.
+# Usage: fuzz/run.sh [seconds per target]. Installs clang and its fuzzer runtime when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 out=build-fuzz
-mkdir -p "$out/corpus"
 bash scripts/deps.sh >&2
 missing=()
 for p in clang libclang-rt-14-dev; do
@@ -16,16 +15,29 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
-sources=(fuzz/envelope_reader_fuzz.cpp quenlo/json/envelope_reader.cpp
-  quenlo/json/surrogate_mender.cpp quenlo/json/writer.cpp quenlo/util/errors.cpp
-  quenlo/util/utf8.cpp)
-if ! clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -Iquenlo "${sources[@]}" \
-    -lboost_json $(pkg-config --libs libutf8proc) -o "$out/envelope_reader_fuzz" 2>"$out/build.log"; then
-  cat "$out/build.log"
-  exit 1
-fi
-printf '{"type":"get_current_time","data":{"format":"%%Y"}}' > "$out/corpus/seed1"
-printf 'null' > "$out/corpus/seed2"
-printf '{"TYPE":"\\ud800x","metadata":{"a":null},"timestamp":-1,"data":[1e400]}' > "$out/corpus/seed3"
-"$out/envelope_reader_fuzz" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 \
-  "$out/corpus" 2>&1 | tail -n 5
+targets=(envelope_reader_fuzz request_head_fuzz)
+CXX=clang++ cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" \
+  -DQUENLO_FUZZ=ON >"$out.configure.log" 2>&1 || { cat "$out.configure.log"; exit 1; }
+cmake --build "$out" -j"$(nproc)" --target "${targets[@]}" >"$out.build.log" 2>&1 ||
+  { tail -n 50 "$out.build.log"; exit 1; }
+
+seed() {  # seed TARGET NAME BYTES
+  mkdir -p "$out/corpus/$1"
+  printf "$3" > "$out/corpus/$1/$2"
+}
+seed envelope_reader_fuzz 1 '{"type":"get_current_time","data":{"format":"%%Y"}}'
+seed envelope_reader_fuzz 2 'null'
+seed envelope_reader_fuzz 3 '{"TYPE":"\\ud800x","metadata":{"a":null},"timestamp":-1,"data":[1e400]}'
+seed request_head_fuzz 1 '\x20POST /e HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n3;a=b\r\nabc\r\n0\r\nT: 1\r\n\r\n'
+seed request_head_fuzz 2 '\x10GET /a?b=c HTTP/1.0\r\nContent-Length: 3\r\nConnection: keep-alive\r\n\r\nabcGET'
+seed request_head_fuzz 3 '\x05OPTIONS * HTTP/1.1\r\nHost: t\r\nExpect: 100-continue\r\n\r\n'
+
+for target in "${targets[@]}"; do
+  echo "== $target"
+  if ! "$out/bin/$target" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 \
+      -artifact_prefix="$out/" "$out/corpus/$target" >"$out/$target.log" 2>&1; then
+    tail -n 60 "$out/$target.log"
+    exit 1
+  fi
+  tail -n 3 "$out/$target.log"
+done

@@ -66,58 +66,54 @@ void HeadReader::Start(RequestHead& head) {
   head.contentLength = 0;
   head.expectContinue = false;
   auto& beast = parser_->beast.emplace(head);
-  // Beast applies its limit to the bytes of one call; the exact bound is counted in Feed. The
-  // slack lets a head that ends near the bound be parsed and then refused by that count.
-  beast.header_limit(static_cast<std::uint32_t>(maxHeadBytes_ + 65536));
+  // Feed hands over a whole head within the bound, so Beast's own limit never refuses first.
+  beast.header_limit(static_cast<std::uint32_t>(maxHeadBytes_ + 1));
   beast.body_limit(boost::none);  // the body is never fed to it
   beast.eager(false);
-  taken_ = 0;
   scanned_ = 0;
   status_ = Status::kNeedMore;
   refusal_ = {};
 }
 
 std::size_t HeadReader::Feed(std::string_view input) {
-  if (status_ != Status::kNeedMore || input.empty()) {
+  if (status_ != Status::kNeedMore) {
     return 0;
   }
-  // Beast refuses a line ended by a bare LF only once it sees the blank line that ends the head,
-  // and it looks for that blank line as CRLF CRLF: a head of bare LFs would wait for the read
-  // limit when split, and be refused when whole. Refusing the bare LF at once makes both alike.
-  for (auto i = std::max<std::size_t>(scanned_, 1) - 1; i < input.size(); ++i) {
+  auto refuse = [this](int status, std::string_view detail) {
+    status_ = Status::kRefused;
+    refusal_ = {status, detail};
+    return std::size_t{0};
+  };
+  // Beast is handed a head only once it is whole. Given part of one, Beast checks its lines as
+  // they come; given the rest later, it waits for the blank line first: a malformed head would
+  // be refused or left waiting for the read limit depending on how it was split. A line ended by
+  // a bare LF, which Beast would wait on for ever, is refused at once.
+  std::size_t end = 0;
+  for (auto i = scanned_; i < input.size(); ++i) {
     if (input[i] != '\n') {
       continue;
     }
     if (i == 0 || input[i - 1] != '\r') {
-      status_ = Status::kRefused;
-      refusal_ = {400, "malformed line ending"};
-      return 0;
+      return refuse(400, "malformed line ending");
     }
     if (i >= 3 && input.substr(i - 3, 4) == "\r\n\r\n") {
-      break;  // the end of the head; what follows is the body's
+      end = i + 1;  // what follows is the body's
+      break;
     }
   }
-  scanned_ = input.size();
-  auto& beast = *parser_->beast;
+  if (end == 0) {
+    scanned_ = input.size();
+    return input.size() > maxHeadBytes_ ? refuse(431, {}) : 0;
+  }
+  if (end > maxHeadBytes_) {
+    return refuse(431, {});
+  }
   error_code ec;
-  auto used = beast.put(boost::asio::const_buffer(input.data(), input.size()), ec);
-  taken_ += used;
-  scanned_ -= used;
-  if (ec && ec != beast::http::error::need_more) {
-    status_ = Status::kRefused;
-    refusal_ = {ec == beast::http::error::header_limit ? 431 : 400, {}};
-    return used;
+  auto used = parser_->beast->put(boost::asio::const_buffer(input.data(), end), ec);
+  if (ec || !parser_->beast->is_header_done()) {
+    return refuse(ec == beast::http::error::header_limit ? 431 : 400, {});
   }
-  bool done = beast.is_header_done();
-  // The head so far plus what is still waiting: a head can only grow past the bound.
-  if (taken_ > maxHeadBytes_ || (!done && taken_ + (input.size() - used) > maxHeadBytes_)) {
-    status_ = Status::kRefused;
-    refusal_ = {431, {}};
-    return used;
-  }
-  if (done) {
-    status_ = Status::kDone;
-  }
+  status_ = Status::kDone;
   return used;
 }
 

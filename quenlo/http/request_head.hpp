@@ -61,8 +61,7 @@ class HeadReader {
   struct Parser;
   std::unique_ptr<Parser> parser_;  // one allocation per connection, rebuilt in place per head
   std::size_t maxHeadBytes_;
-  std::size_t taken_ = 0;
-  std::size_t scanned_ = 0;  // bytes at the front of the unread input checked for bare LFs
+  std::size_t scanned_ = 0;  // bytes at the front of the unread input already looked through
   Status status_ = Status::kNeedMore;
   HeadRefusal refusal_;
 };
