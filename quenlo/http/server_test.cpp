@@ -262,7 +262,9 @@ TEST_F(ServerTest, RefusesMalformedAndSmugglingRequests) {
 }
 
 TEST_F(ServerTest, RefusesOversizedHeadersWith431) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  auto options = ShortLimits();
+  options.readTimeout = 10s;  // sending a mebibyte must not race the read limit in slow builds
+  TestServer server(options, router.AsHandler());
   {
     // One field of 70,000 bytes is well within the limit.
     RawConnection conn(server.Port());

@@ -4,18 +4,15 @@
 
 namespace quenlo::testing {
 
-CapturedLog::CapturedLog() : file_(std::tmpfile()), logger_(fileno(file_)) {
+CapturedLog::CapturedLog() : file_(std::tmpfile()), logger_(fileno(file_.get())) {
   log::SetDefault(&logger_);
 }
 
-CapturedLog::~CapturedLog() {
-  log::SetDefault(nullptr);
-  std::fclose(file_);
-}
+CapturedLog::~CapturedLog() { log::SetDefault(nullptr); }
 
 std::vector<std::string> CapturedLog::Lines() {
   logger_.Flush(std::chrono::seconds(10));
-  std::string all = FileText(file_);
+  std::string all = FileText(file_.get());
   std::vector<std::string> lines;
   std::size_t pos = 0;
   while (pos < all.size()) {

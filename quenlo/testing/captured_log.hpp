@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,11 @@ class CapturedLog {
   std::vector<std::string> Records();
 
  private:
-  std::FILE* file_;
+  struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  // Declared first, so it is closed after the logger's writer thread has ended.
+  std::unique_ptr<std::FILE, FileCloser> file_;
   log::Logger logger_;
 };
 
