@@ -181,24 +181,12 @@ asio::awaitable<void> Connection::LingerAndClose() {
   Close();
 }
 
-asio::awaitable<bool> Connection::WaitForNextRequest() {
-  state.store(ConnectionState::kIdle);
-  auto idleUntil = Clock::now() + server_->options.idleTimeout;
-  while (input_.size() < 4) {
-    if (co_await ReadMore(idleUntil)) {
-      co_return false;
-    }
-  }
-  if (const auto& hook = server_->options.testHooks.beforeIdleToActive) {
-    co_await hook();
-  }
-  auto expected = ConnectionState::kIdle;
-  if (!state.compare_exchange_strong(expected, ConnectionState::kActive)) {
-    // The shutdown counted this connection idle, but a request had already begun: it is
+void Connection::BecomeActive(ConnectionState from) {
+  if (!state.compare_exchange_strong(from, ConnectionState::kActive)) {
+    // The shutdown counted this connection idle (or new), but a request had already begun: it is
     // answered like any other, and the connection closes after it.
     state.store(ConnectionState::kActive);
   }
-  co_return true;
 }
 
 asio::awaitable<void> Connection::Cycle() {
@@ -208,13 +196,23 @@ asio::awaitable<void> Connection::Cycle() {
   BodyDecoder body;
   auto readStart = accepted;
   for (bool first = true;; first = false) {
+    // Idle: the next request's time limit starts with its first four bytes.
     if (!first) {
-      if (!co_await WaitForNextRequest()) {
-        co_return;
+      state.store(ConnectionState::kIdle);
+      auto idleUntil = Clock::now() + options.idleTimeout;
+      while (input_.size() < 4) {
+        if (co_await ReadMore(idleUntil)) {
+          co_return;
+        }
       }
-      // The next request's time limit starts with its first four bytes.
+      if (const auto& hook = options.testHooks.beforeIdleToActive) {
+        co_await hook();
+      }
+      BecomeActive(ConnectionState::kIdle);
       readStart = Clock::now();
     }
+
+    // The head, within the read limit.
     auto readDeadline = readStart + options.readTimeout;
     reader.Start(head);
     for (;;) {
@@ -229,72 +227,64 @@ asio::awaitable<void> Connection::Cycle() {
       }
     }
     if (first) {
-      auto expected = ConnectionState::kNew;
-      if (!state.compare_exchange_strong(expected, ConnectionState::kActive)) {
-        state.store(ConnectionState::kActive);  // as for an idle one: the request is answered
-      }
+      BecomeActive(ConnectionState::kNew);
     }
     auto writeDeadline = Clock::now() + options.writeTimeout;
-    std::optional<HeadRefusal> refusal;
-    if (reader.GetStatus() == HeadReader::Status::kRefused) {
-      refusal = reader.Refusal();
-    } else {
-      refusal = ValidateHead(head);
-    }
+    auto refusal = reader.GetStatus() == HeadReader::Status::kRefused
+                       ? std::optional<HeadRefusal>(reader.Refusal())
+                       : ValidateHead(head);
     if (refusal) {
       co_await WriteAll(RefusalReply(refusal->status, refusal->detail), writeDeadline);
       co_await LingerAndClose();
       co_return;
     }
+
+    // Dispatch: the handler, or the layer's own answer to "*".
     body.Start(head.framing, head.contentLength);
     Exchange x(*this, head, body, readDeadline, writeDeadline);
-    if (!co_await Dispatch(x)) {
+    if (head.IsAsterisk()) {
+      bool isOptions = head.method == "OPTIONS";
+      x.AnswerDirectly(isOptions ? 200 : 400, !isOptions);
+    } else {
+      current_ = &x;
+      std::optional<std::string> aborted;
+      try {
+        co_await server_->handler(x, x);
+      } catch (const RequestAbort& abort) {
+        aborted = std::string(abort.what()) + "\n" + abort.StackTrace();
+      } catch (const std::exception& e) {
+        aborted = e.what();
+      }
+      current_ = nullptr;
+      x.HandlerReturned();
+      if (aborted) {
+        x.FireCancellation();
+      }
+      if (x.WatchOutstanding()) {
+        co_await x.StopWatch();
+      }
+      if (aborted) {
+        server_->Diagnostic("http: request from " + remote_ + " aborted: " + *aborted);
+        co_return;
+      }
+    }
+
+    // Finishing: the last bytes, then keep the connection or close it.
+    x.FireCancellation();
+    if (!x.FinishBodyFromBuffer()) {
+      x.RequestClose();
+    }
+    if (x.FinalBytes(wire)) {
+      x.NoteSent(co_await WriteAll(wire, x.NextWriteDeadline()));
+    }
+    if (x.WriteFailed() || closed_) {
+      co_return;
+    }
+    if (x.CloseAfter() || peerDone_) {
+      co_await LingerAndClose();
       co_return;
     }
   }
-}
-
-asio::awaitable<bool> Connection::Dispatch(Exchange& x) {
-  if (x.Target() == "*") {
-    if (x.Method() == "OPTIONS") {
-      x.AnswerDirectly(200, false);
-    } else {
-      x.AnswerDirectly(400, true);
-    }
-  } else {
-    current_ = &x;
-    std::optional<std::string> aborted;
-    try {
-      co_await server_->handler(x, x);
-    } catch (const RequestAbort& abort) {
-      aborted = std::string(abort.what()) + "\n" + abort.StackTrace();
-    } catch (const std::exception& e) {
-      aborted = e.what();
-    }
-    current_ = nullptr;
-    if (aborted) {
-      x.FireCancellation();
-      co_await x.StopWatch();
-      server_->Diagnostic("http: request from " + remote_ + " aborted: " + *aborted);
-      Close();
-      co_return false;
-    }
-    co_await x.StopWatch();
-  }
-  x.FireCancellation();
-  if (!x.FinishBodyFromBuffer()) {
-    x.RequestClose();
-  }
-  co_await x.Finish();
-  if (x.WriteFailed() || closed_) {
-    Close();
-    co_return false;
-  }
-  if (x.CloseAfter() || peerDone_) {
-    co_await LingerAndClose();
-    co_return false;
-  }
-  co_return true;
 }
 
 }  // namespace quenlo::http

@@ -63,12 +63,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void Close();
 
  private:
+  // Every request of the connection, one after another. The steps of one request stay in this
+  // one coroutine: each nested coroutine would cost a frame per request.
   boost::asio::awaitable<void> Cycle();
-  // Runs the handler, or the layer's own answer to "*"; false when the connection must close.
-  boost::asio::awaitable<bool> Dispatch(Exchange& x);
+  // A whole head has arrived: the connection counts as active, even where the shutdown had
+  // already marked it closing, since its request is answered.
+  void BecomeActive(ConnectionState from);
   boost::asio::awaitable<void> LingerAndClose();
-  // Waits for the first four bytes of the next request; false when the connection ended.
-  boost::asio::awaitable<bool> WaitForNextRequest();
   void SetDeadline(Clock::time_point when);
   void OnWatchdog();
 

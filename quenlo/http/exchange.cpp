@@ -103,7 +103,7 @@ asio::awaitable<void> Exchange::Watch(std::shared_ptr<Connection> c) {
 
 asio::awaitable<void> Exchange::StopWatch() {
   handlerReturned_ = true;
-  if (watching_ && !watchEnded_.Fired()) {
+  if (WatchOutstanding()) {
     error_code ignored;
     connection_.Socket().cancel(ignored);
     co_await watchEnded_.Wait();
@@ -235,16 +235,11 @@ Exchange::Clock::time_point Exchange::NextWriteDeadline() const {
   return headerSent_ ? Clock::now() + connection_.Server().options.writeTimeout : writeDeadline_;
 }
 
-asio::awaitable<error_code> Exchange::Send() {
-  if (writeFailed_) {
-    co_return asio::error::broken_pipe;
-  }
-  auto ec = co_await connection_.WriteAll(connection_.wire, NextWriteDeadline());
+void Exchange::NoteSent(error_code ec) {
   if (ec) {
     writeFailed_ = true;
     cancellation_.Fire();
   }
-  co_return ec;
 }
 
 asio::awaitable<error_code> Exchange::Flush() {
@@ -265,17 +260,17 @@ asio::awaitable<error_code> Exchange::Flush() {
   if (wire.empty()) {
     co_return error_code{};
   }
-  auto ec = co_await Send();
+  auto ec = co_await connection_.WriteAll(wire, NextWriteDeadline());
+  NoteSent(ec);
   std::string().swap(wire);
   headerSent_ = true;
   co_return ec;
 }
 
-asio::awaitable<void> Exchange::Finish() {
+bool Exchange::FinalBytes(std::string& wire) {
   if (writeFailed_) {
-    co_return;
+    return false;
   }
-  auto& wire = connection_.wire;
   wire.clear();
   if (!headerSent_) {
     AppendHead(wire, true);
@@ -289,9 +284,7 @@ asio::awaitable<void> Exchange::Finish() {
     }
   }
   out_.clear();
-  if (!wire.empty()) {
-    co_await Send();
-  }
+  return !wire.empty();
 }
 
 }  // namespace quenlo::http

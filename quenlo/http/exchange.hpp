@@ -49,15 +49,21 @@ class Exchange final : public Request, public ResponseWriter {
   // --- For the connection
   void FireCancellation() { cancellation_.Fire(); }
   [[nodiscard]] bool EndsOnShutdown() const { return endsOnShutdown_; }
-  // The handler has returned: stops the peer-watching read, keeping what it read.
+  // The handler has returned: no peer-watching read starts any more. One still out is stopped
+  // by StopWatch, which keeps what it read.
+  void HandlerReturned() { handlerReturned_ = true; }
+  [[nodiscard]] bool WatchOutstanding() const { return watching_ && !watchEnded_.Fired(); }
   boost::asio::awaitable<void> StopWatch();
   // Consumes what is left of the body when it is already buffered and small; false otherwise.
   bool FinishBodyFromBuffer();
   // The layer answers by itself (a request for "*"); `close` closes after the reply.
   void AnswerDirectly(int status, bool close);
   void RequestClose() { closeRequested_ = true; }
-  // Completes the response after the handler returned.
-  boost::asio::awaitable<void> Finish();
+  // The last bytes of the response after the handler returned, into `wire`; false when there
+  // is nothing (more) to send. The connection sends them and reports with NoteSent.
+  bool FinalBytes(std::string& wire);
+  void NoteSent(boost::system::error_code ec);
+  [[nodiscard]] Clock::time_point NextWriteDeadline() const;
   [[nodiscard]] bool WriteFailed() const { return writeFailed_; }
   [[nodiscard]] bool CloseAfter() const { return closeAfter_ || closeRequested_; }
 
@@ -68,8 +74,6 @@ class Exchange final : public Request, public ResponseWriter {
  private:
   void StartWatch();
   BodyPiece FailBody(boost::system::error_code ec);
-  Clock::time_point NextWriteDeadline() const;
-  boost::asio::awaitable<boost::system::error_code> Send();
   void AppendHead(std::string& out, bool complete);
 
   Connection& connection_;

@@ -31,20 +31,33 @@ void Router::Handle(std::string path, Handler handler) {
   routes_.insert_or_assign(std::move(path), std::move(handler));
 }
 
-boost::asio::awaitable<void> Router::Serve(ResponseWriter& w, Request& r) const {
+const Handler* Router::Route(ResponseWriter& w, Request& r) const {
   if (r.Method() != "CONNECT" && !IsCleanPath(r.Path())) {
     auto cleaned = CleanPath(r.Path());
     if (cleaned != r.Path()) {
       Redirect(w, r, cleaned);
-      co_return;
+      return nullptr;
     }
   }
   auto it = routes_.find(std::string(r.Path()));
   if (it == routes_.end()) {
     Error(w, 404, kNotFound);
-    co_return;
+    return nullptr;
   }
-  co_await it->second(w, r);
+  return &it->second;
+}
+
+namespace {
+
+boost::asio::awaitable<void> Answered() { co_return; }
+
+}  // namespace
+
+boost::asio::awaitable<void> Router::Serve(ResponseWriter& w, Request& r) const {
+  // The matched handler's own coroutine is handed back as it is: no frame of the router's
+  // stands between the connection and the handler.
+  const auto* handler = Route(w, r);
+  return handler != nullptr ? (*handler)(w, r) : Answered();
 }
 
 Handler Router::AsHandler() const {

@@ -16,6 +16,9 @@ class Router {
   [[nodiscard]] Handler AsHandler() const;
 
  private:
+  // The handler of the request's route, or nullptr after answering a redirect or 404 itself.
+  const Handler* Route(ResponseWriter& w, Request& r) const;
+
   std::unordered_map<std::string, Handler> routes_;
 };
 
