@@ -1,6 +1,8 @@
 #include "log/line_writer.hpp"
 
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,6 +52,11 @@ bool LineWriter::Flush(std::chrono::steady_clock::duration limit) {
 }
 
 void LineWriter::Run() {
+  // A woken writer does not preempt the thread that woke it: that thread goes on with its work
+  // (the other records of a request), and the writer takes them all in one batch when the CPU is
+  // next free. Nothing waits on a timer, and the writer is never starved.
+  sched_param param{};
+  pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
   std::string batch;
   std::unique_lock lock(mutex_);
   for (;;) {
