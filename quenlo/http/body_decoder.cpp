@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "util/hex.hpp"
+
 namespace quenlo::http {
 namespace {
 
@@ -23,19 +25,6 @@ class Category final : public boost::system::error_category {
     return "unknown body error";
   }
 };
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
 
 }  // namespace
 
@@ -83,7 +72,7 @@ std::size_t BodyDecoder::Decode(std::string_view input, std::string& out,
         continue;
       }
       case State::kSize: {
-        int digit = HexValue(c);
+        int digit = util::HexDigitValue(c);
         if (digit >= 0) {
           if (remaining_ > (UINT64_MAX >> 4)) {
             return fail(BodyError::kChunkTooLarge);

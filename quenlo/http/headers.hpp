@@ -28,6 +28,9 @@ class Headers {
   std::vector<std::pair<std::string, std::string>> fields_;
 };
 
+// `text` without the blanks and tabs around it.
+[[nodiscard]] std::string_view TrimBlanks(std::string_view text);
+
 // True when the comma-separated header value holds `token`, case ignored.
 [[nodiscard]] bool HasToken(std::string_view value, std::string_view token);
 

@@ -129,13 +129,7 @@ std::optional<std::uint64_t> ContentLength(const Headers& fields) {
     std::string_view rest = value;
     for (;;) {
       auto comma = rest.find(',');
-      auto element = rest.substr(0, comma);
-      while (!element.empty() && (element.front() == ' ' || element.front() == '\t')) {
-        element.remove_prefix(1);
-      }
-      while (!element.empty() && (element.back() == ' ' || element.back() == '\t')) {
-        element.remove_suffix(1);
-      }
+      auto element = TrimBlanks(rest.substr(0, comma));
       std::uint64_t n = 0;
       auto [end, ec] = std::from_chars(element.data(), element.data() + element.size(), n);
       if (element.empty() || ec != std::errc() || end != element.data() + element.size() ||
@@ -162,11 +156,9 @@ std::string_view LastCoding(const Headers& fields) {
     std::string_view rest = value;
     while (!rest.empty()) {
       auto comma = rest.find(',');
-      auto element = rest.substr(0, comma);
-      auto start = element.find_first_not_of(" \t");
-      if (start != std::string_view::npos) {
-        element = element.substr(start, element.find_last_not_of(" \t") - start + 1);
-        last = element.substr(0, element.find(';'));
+      auto element = TrimBlanks(rest.substr(0, comma));
+      if (!element.empty()) {
+        last = TrimBlanks(element.substr(0, element.find(';')));
       }
       rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     }
