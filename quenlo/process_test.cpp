@@ -128,6 +128,35 @@ TEST(Process, EndsOpenStreamsOnShutdownAndExitsCleanly) {
   EXPECT_EQ(server->Stderr(), "");
 }
 
+TEST(Process, RequestsSentBeforeSigtermAreAnswered) {
+  auto server = StartServer();
+  std::vector<std::unique_ptr<RawConnection>> conns;
+  for (int i = 0; i < 50; ++i) {
+    conns.push_back(std::make_unique<RawConnection>(8080));
+    conns.back()->Send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n");
+    ASSERT_TRUE(conns.back()->ReadResponse());
+  }
+  // Kept-alive connections with a request each, and new connections with one.
+  for (auto& c : conns) {
+    c->Send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n");
+  }
+  for (int i = 0; i < 50; ++i) {
+    conns.push_back(std::make_unique<RawConnection>(8080));
+    ASSERT_GE(conns.back()->Fd(), 0);
+    conns.back()->Send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n");
+  }
+  server->Signal(SIGTERM);
+  for (std::size_t i = 0; i < conns.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto r = conns[i]->ReadResponse();
+    ASSERT_TRUE(r) << "a request sent before the signal got no answer";
+    EXPECT_EQ(r->body, "OK");
+  }
+  auto status = server->WaitExit(8000ms);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0);
+}
+
 // A submit whose result, and so its completion record, is a whole mebibyte.
 std::string HugeRecordSubmit() {
   std::string body = R"({"type":"get_current_time","data":{"format":"%1048576Y"}})";
