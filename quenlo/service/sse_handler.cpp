@@ -13,6 +13,8 @@
 #include "log/logger.hpp"
 #include "service/stream_interval.hpp"
 #include "timefmt/time_format.hpp"
+#include "timefmt/zone_database.hpp"
+#include "util/errors.hpp"
 #include "util/uuid.hpp"
 
 namespace quenlo {
@@ -102,6 +104,15 @@ std::string BroadcastEvent(std::string_view message) {
 
 asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
                                 std::shared_ptr<SSEManager> manager) {
+  // A zone is asked for by name; an unknown one is refused before the stream begins.
+  const timefmt::NamedZone* zone = nullptr;
+  if (auto name = http::FormValue(r.RawQuery(), "timezone"); !name.empty()) {
+    zone = timefmt::FindZone(name);
+    if (zone == nullptr) {
+      http::Error(w, 400, make_error_code(Error::kUnknownTimeZone).message());
+      co_return;
+    }
+  }
   auto& h = w.Header();
   h.Set("Content-Type", "text/event-stream");
   h.Set("Cache-Control", "no-cache");
@@ -167,6 +178,7 @@ asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
       auto late = now - nextTick;
       auto moment = timefmt::Moment::Now();
       moment.unixNanos -= std::chrono::duration_cast<std::chrono::nanoseconds>(late).count();
+      moment.zone = zone;
       auto missed = late / period;
       nextTick = SaturatingAdd(nextTick, period * (missed + 1));
       (void)w.Write(TimeUpdateEvent(moment, format, interval, rendering));

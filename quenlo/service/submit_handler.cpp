@@ -3,6 +3,7 @@
 #include "json/envelope_reader.hpp"
 #include "json/writer.hpp"
 #include "log/logger.hpp"
+#include "service/time_conversion.hpp"
 #include "service/time_operations.hpp"
 #include "timefmt/moment.hpp"
 #include "util/errors.hpp"
@@ -20,6 +21,9 @@ OperationOutcome Dispatch(const MCPRequest& request) {
   }
   if (request.Type == "subscribe_time_stream") {
     return handleSubscribeTimeStreamRequest(request.Data);
+  }
+  if (request.Type == "convert_time") {
+    return handleConvertTimeRequest(request.Data);
   }
   return {nullptr, std::string(kUnsupportedType), false};
 }

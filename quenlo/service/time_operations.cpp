@@ -6,12 +6,14 @@
 #include "http/url.hpp"
 #include "log/logger.hpp"
 #include "timefmt/time_format.hpp"
+#include "util/errors.hpp"
 
 namespace quenlo {
 namespace {
 
 constexpr std::string_view kInvalidData = "数据格式无效";
 constexpr std::string_view kFormatFailedPrefix = "时间格式化失败: ";
+constexpr std::string_view kSubscribeFailedPrefix = "时间流订阅失败: ";
 constexpr std::string_view kGetSucceeded = "获取当前时间成功";
 constexpr std::string_view kSubscribeSucceeded = "时间流订阅成功";
 constexpr std::string_view kStreamDescription = "请通过SSE连接接收实时时间更新";
@@ -27,7 +29,28 @@ std::string LayoutOf(const json::Object& data) {
   return s != nullptr ? *s : std::string();
 }
 
+// The zone as the request named it; only for a name given as text.
+log::Attr ZoneAttr(const ZoneField& zone) {
+  return log::Text("timezone", zone.name != nullptr ? *zone.name : std::string());
+}
+
 }  // namespace
+
+ZoneField ReadZoneField(const json::Object& data, std::string_view key) {
+  ZoneField field;
+  auto it = data.find(key);
+  if (it == data.end()) {
+    return field;
+  }
+  field.name = it->second.AsString();
+  if (field.name != nullptr && field.name->empty()) {
+    field.name = nullptr;
+    return field;
+  }
+  field.zone = field.name != nullptr ? timefmt::FindZone(*field.name) : nullptr;
+  field.kind = field.zone != nullptr ? ZoneField::Kind::kZone : ZoneField::Kind::kUnknown;
+  return field;
+}
 
 std::int64_t NormalizedInterval(const json::Object& data) {
   auto it = data.find("interval");
@@ -53,9 +76,20 @@ OperationOutcome handleGetCurrentTimeRequest(const json::Value& data) {
     return {nullptr, std::string(kInvalidData), false};
   }
   auto layout = LayoutOf(*object);
+  auto zone = ReadZoneField(*object, "timezone");
   auto moment = timefmt::Moment::Now();
+  moment.zone = zone.zone;
   auto& logger = log::Default();
-  logger.Info("处理获取当前时间请求", {log::Text("format", layout)});
+  if (zone.name != nullptr) {
+    logger.Info("处理获取当前时间请求", {log::Text("format", layout), ZoneAttr(zone)});
+  } else {
+    logger.Info("处理获取当前时间请求", {log::Text("format", layout)});
+  }
+  if (zone.kind == ZoneField::Kind::kUnknown) {
+    auto refusal = make_error_code(Error::kUnknownTimeZone).message();
+    logger.Error("时间格式化失败", {log::Text("error", refusal)});
+    return {nullptr, std::string(kFormatFailedPrefix) + refusal, false};
+  }
   std::string formatted;
   if (!layout.empty()) {
     auto rendered = timefmt::formatTime(moment, layout);
@@ -69,10 +103,24 @@ OperationOutcome handleGetCurrentTimeRequest(const json::Value& data) {
     formatted = timefmt::DefaultRendering(moment);
   }
   auto seconds = moment.UnixSeconds();
-  logger.Info(
-      "获取当前时间请求处理完成",
-      {log::Map("result", {{"current_time", formatted}, {"timestamp", std::to_string(seconds)}})});
   json::Object result;
+  if (zone.zone != nullptr) {
+    auto state = zone.zone->At(seconds);
+    auto offset = timefmt::UtcOffsetText(state.offsetSeconds);
+    logger.Info("获取当前时间请求处理完成",
+                {log::Map("result", {{"current_time", formatted},
+                                     {"is_dst", state.isDst ? "true" : "false"},
+                                     {"timestamp", std::to_string(seconds)},
+                                     {"timezone", zone.zone->Name()},
+                                     {"utc_offset", offset}})});
+    result.emplace("timezone", *zone.name);
+    result.emplace("utc_offset", std::move(offset));
+    result.emplace("is_dst", state.isDst);
+  } else {
+    logger.Info("获取当前时间请求处理完成",
+                {log::Map("result",
+                          {{"current_time", formatted}, {"timestamp", std::to_string(seconds)}})});
+  }
   result.emplace("current_time", std::move(formatted));
   result.emplace("timestamp", seconds);
   return {std::move(result), std::string(kGetSucceeded), true};
@@ -85,13 +133,28 @@ OperationOutcome handleSubscribeTimeStreamRequest(const json::Value& data) {
   }
   auto interval = NormalizedInterval(*object);
   auto layout = LayoutOf(*object);
+  auto zone = ReadZoneField(*object, "timezone");
   auto& logger = log::Default();
-  logger.Info("处理时间流订阅请求", {log::Int("interval", interval), log::Text("format", layout)});
+  if (zone.name != nullptr) {
+    logger.Info("处理时间流订阅请求",
+                {log::Int("interval", interval), log::Text("format", layout), ZoneAttr(zone)});
+  } else {
+    logger.Info("处理时间流订阅请求",
+                {log::Int("interval", interval), log::Text("format", layout)});
+  }
+  if (zone.kind == ZoneField::Kind::kUnknown) {
+    auto refusal = make_error_code(Error::kUnknownTimeZone).message();
+    logger.Error("时间流订阅失败", {log::Text("error", refusal)});
+    return {nullptr, std::string(kSubscribeFailedPrefix) + refusal, false};
+  }
   auto moment = timefmt::Moment::Now();
   auto streamID = "time-stream-" + timefmt::CompactLocalStamp(moment);
   // The address carries the stream's parameters, so that following it gives this stream.
   std::string address(kStreamAddress);
   address += "?interval=" + std::to_string(interval);
+  if (zone.zone != nullptr) {
+    address += "&timezone=" + http::FormEncode(*zone.name);
+  }
   if (!layout.empty()) {
     address += "&format=" + http::FormEncode(layout);
   }
@@ -101,6 +164,9 @@ OperationOutcome handleSubscribeTimeStreamRequest(const json::Value& data) {
   result.emplace("interval", interval);
   result.emplace("format", std::move(layout));
   result.emplace("description", std::string(kStreamDescription));
+  if (zone.zone != nullptr) {
+    result.emplace("timezone", *zone.name);
+  }
   logger.Info("时间流订阅成功", {log::Text("stream_id", streamID)});
   return {std::move(result), std::string(kSubscribeSucceeded), true};
 }

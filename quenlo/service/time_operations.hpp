@@ -2,13 +2,25 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "json/value.hpp"
 #include "service/operation_outcome.hpp"
+#include "timefmt/zone_database.hpp"
 
 namespace quenlo {
 
-// get_current_time: the moment by the caller's layout in data.format, or the default rendering.
+// A zone named by a member of data. Absent, or an empty string: no zone, the local one is used.
+struct ZoneField {
+  enum class Kind { kAbsent, kZone, kUnknown };
+  Kind kind = Kind::kAbsent;
+  const timefmt::NamedZone* zone = nullptr;
+  const std::string* name = nullptr;  // the name as given, when the member is a string
+};
+[[nodiscard]] ZoneField ReadZoneField(const json::Object& data, std::string_view key);
+
+// get_current_time: the moment by the caller's layout in data.format, or the default rendering,
+// in the zone of data.timezone or the local one.
 [[nodiscard]] OperationOutcome handleGetCurrentTimeRequest(const json::Value& data);
 
 // subscribe_time_stream: echoes the normalised interval and the layout with a stream address.

@@ -1,5 +1,7 @@
 #include "timefmt/moment.hpp"
 
+#include "timefmt/zone_database.hpp"
+
 namespace quenlo::timefmt {
 
 std::int64_t Moment::UnixSeconds() const {
@@ -22,6 +24,15 @@ const std::tm& LocalCalendar(std::int64_t unixSeconds) {
     cachedSecond = unixSeconds;
   }
   return cached;
+}
+
+const std::tm& CalendarOf(const Moment& t) {
+  if (t.zone == nullptr) {
+    return LocalCalendar(t.UnixSeconds());
+  }
+  thread_local std::tm zoned{};
+  zoned = t.zone->Calendar(t.UnixSeconds());
+  return zoned;
 }
 
 }  // namespace quenlo::timefmt

@@ -1,4 +1,4 @@
-// Moments of the wall clock and their calendar form in the process's local zone.
+// Moments of the wall clock and their calendar form in the process's local zone or a named one.
 #pragma once
 
 #include <cstdint>
@@ -6,9 +6,13 @@
 
 namespace quenlo::timefmt {
 
-// An instant of the wall clock; the zone is always the process's local zone.
+class NamedZone;
+
+// An instant of the wall clock and the zone it is rendered in: the process's local zone, or a
+// named one.
 struct Moment {
   std::int64_t unixNanos = 0;
+  const NamedZone* zone = nullptr;  // nullptr: the local zone
 
   [[nodiscard]] std::int64_t UnixSeconds() const;
   [[nodiscard]] static Moment Now();
@@ -17,5 +21,9 @@ struct Moment {
 // The local calendar form of a whole second, with tm_gmtoff and tm_zone set. Computed with
 // localtime_r once per thread and second, so concurrent callers never share state.
 [[nodiscard]] const std::tm& LocalCalendar(std::int64_t unixSeconds);
+
+// The calendar form of the moment's second in its own zone; valid until the next call on the
+// same thread.
+[[nodiscard]] const std::tm& CalendarOf(const Moment& t);
 
 }  // namespace quenlo::timefmt

@@ -64,7 +64,7 @@ void AppendZone(std::string& out, const std::tm& tm) {
 }
 
 std::string DefaultRendering(const Moment& t) {
-  const auto& tm = LocalCalendar(t.UnixSeconds());
+  const auto& tm = CalendarOf(t);
   std::string out;
   out.reserve(25);
   AppendDateTime(out, tm);
@@ -100,10 +100,37 @@ boost::system::result<std::string> RenderPiece(const std::tm& tm, std::string_vi
   }
 }
 
+// `layout` with each %s conversion (not %%s) replaced by `seconds` in decimal.
+std::string SubstituteUnixSeconds(std::string_view layout, std::int64_t seconds) {
+  std::string out;
+  out.reserve(layout.size() + 16);
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    if (layout[i] == '%' && i + 1 < layout.size()) {
+      if (layout[i + 1] == 's') {
+        out += std::to_string(seconds);
+        ++i;
+        continue;
+      }
+      out.push_back('%');
+      out.push_back(layout[++i]);
+      continue;
+    }
+    out.push_back(layout[i]);
+  }
+  return out;
+}
+
 }  // namespace
 
 boost::system::result<std::string> RenderLayout(const Moment& t, std::string_view layout) {
-  const auto& tm = LocalCalendar(t.UnixSeconds());
+  const auto& tm = CalendarOf(t);
+  // strftime derives %s from the calendar fields through the process's own zone, which is right
+  // only for the local zone: in a named zone the seconds are written in beforehand.
+  std::string withSeconds;
+  if (t.zone != nullptr && layout.find("%s") != std::string_view::npos) {
+    withSeconds = SubstituteUnixSeconds(layout, t.UnixSeconds());
+    layout = withSeconds;
+  }
   auto nul = layout.find('\0');
   if (nul == std::string_view::npos) {
     return RenderPiece(tm, layout);
@@ -134,6 +161,16 @@ boost::system::result<std::string> formatTime(const Moment& t, std::string_view 
     return make_error_code(Error::kInvalidTimeFormat);
   }
   return rendered;
+}
+
+std::string UtcOffsetText(std::int64_t offsetSeconds) {
+  std::string out;
+  out.push_back(offsetSeconds < 0 ? '-' : '+');
+  auto minutes = (offsetSeconds < 0 ? -offsetSeconds : offsetSeconds) / 60;
+  Append2(out, static_cast<int>(minutes / 60));
+  out.push_back(':');
+  Append2(out, static_cast<int>(minutes % 60));
+  return out;
 }
 
 std::string CompactLocalStamp(const Moment& t) {

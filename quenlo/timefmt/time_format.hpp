@@ -9,11 +9,11 @@
 
 namespace quenlo::timefmt {
 
-// RFC 3339 with whole seconds in the local zone: "2026-12-15T07:11:40Z" at offset zero,
+// RFC 3339 with whole seconds in the moment's zone: "2026-12-15T07:11:40Z" at offset zero,
 // otherwise "2026-12-15T15:11:40+08:00".
 [[nodiscard]] std::string DefaultRendering(const Moment& t);
 
-// Renders `layout` by strftime conversions in the C locale and the local zone. The output has
+// Renders `layout` by strftime conversions in the C locale and the moment's zone. The output has
 // no length limit of its own; a rendering beyond kMaxRenderedBytes fails.
 [[nodiscard]] boost::system::result<std::string> RenderLayout(const Moment& t,
                                                               std::string_view layout);
@@ -27,6 +27,9 @@ inline constexpr std::size_t kMaxRenderedBytes = 1 << 20;
 // Appends "YYYY-MM-DDThh:mm:ss" and the zone designator ("Z" or "±hh:mm") of a calendar time.
 void AppendDateTime(std::string& out, const std::tm& tm);
 void AppendZone(std::string& out, const std::tm& tm);
+
+// An offset east of UTC as "+09:00", "-03:30", "+00:00".
+[[nodiscard]] std::string UtcOffsetText(std::int64_t offsetSeconds);
 
 // "YYYYMMDD-hhmmss" of the local calendar.
 [[nodiscard]] std::string CompactLocalStamp(const Moment& t);

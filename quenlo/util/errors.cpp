@@ -15,6 +15,9 @@ class Category final : public boost::system::error_category {
       case Error::kInvalidTimeFormat: return "无效的时间格式";
       case Error::kServerClosed: return "http: Server closed";
       case Error::kDeadlineExceeded: return "context deadline exceeded";
+      case Error::kUnknownTimeZone: return "未知的时区";
+      case Error::kInvalidTime: return "无效的时间";
+      case Error::kNonexistentLocalTime: return "本地时间不存在";
     }
     return "unknown error";
   }

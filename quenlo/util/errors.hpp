@@ -12,6 +12,9 @@ enum class Error {
   kInvalidTimeFormat,      // a layout that renders as itself
   kServerClosed,           // serving ended because a shutdown began
   kDeadlineExceeded,       // the shutdown's deadline passed first
+  kUnknownTimeZone,        // a zone name the database does not hold
+  kInvalidTime,           // a time to convert that cannot be read or does not exist in the calendar
+  kNonexistentLocalTime,  // a local time skipped by a change of offset
 };
 
 const boost::system::error_category& ErrorCategory();

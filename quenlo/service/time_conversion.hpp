@@ -1,0 +1,31 @@
+// The convert_time operation: a time in one named zone, as the same instant in another.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "json/value.hpp"
+#include "service/operation_outcome.hpp"
+
+namespace quenlo {
+
+// convert_time: data.time, local to data.source_timezone unless it carries its own offset, as
+// seen in data.source_timezone and data.target_timezone, with the difference of their offsets.
+[[nodiscard]] OperationOutcome handleConvertTimeRequest(const json::Value& data);
+
+// A time as convert_time reads it: "HH:MM[:SS]", "YYYY-MM-DD HH:MM[:SS]" (or with "T"), or an
+// RFC 3339 timestamp with "Z" or an offset. Fields are checked against the calendar.
+struct TimeText {
+  bool hasDate = false;
+  std::int64_t year = 0;
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  std::optional<std::int64_t> offsetSeconds;  // only with a date
+};
+[[nodiscard]] std::optional<TimeText> ReadTimeText(std::string_view text);
+
+}  // namespace quenlo
