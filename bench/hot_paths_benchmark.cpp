@@ -8,6 +8,7 @@
 #include "service/submit_handler.hpp"
 #include "service/time_operations.hpp"
 #include "timefmt/time_format.hpp"
+#include "timefmt/zone_database.hpp"
 
 namespace {
 
@@ -45,26 +46,41 @@ void ResponseEnvelope(benchmark::State& state) {
 }
 BENCHMARK(ResponseEnvelope);
 
+// In the local zone (argument 0) or a named one, looked up by name each time as a request does.
 void FormatTime(benchmark::State& state) {
   auto now = timefmt::Moment::Now();
+  if (state.range(0) == 1) {
+    for (auto _ : state) {
+      now.zone = timefmt::FindZone("America/New_York");
+      benchmark::DoNotOptimize(timefmt::formatTime(now, "%Y-%m-%d %H:%M:%S"));
+    }
+    return;
+  }
   for (auto _ : state) {
     benchmark::DoNotOptimize(timefmt::formatTime(now, "%Y-%m-%d %H:%M:%S"));
   }
 }
-BENCHMARK(FormatTime)->Threads(1)->Threads(2);
+BENCHMARK(FormatTime)->ArgName("zone")->Arg(0)->Arg(1)->Threads(1)->Threads(2);
 
+// The whole operation with its records; with a named zone (argument 1) or in the local zone.
 void GetCurrentTimeOperation(benchmark::State& state) {
   int fd = open("/dev/null", O_WRONLY);
-  log::Logger logger(fd);
-  log::SetDefault(&logger);
-  json::Value data(json::Object{{"format", json::Value("%Y-%m-%d %H:%M:%S")}});
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(handleGetCurrentTimeRequest(data));
+  {
+    log::Logger logger(fd);
+    log::SetDefault(&logger);
+    json::Object data{{"format", json::Value("%Y-%m-%d %H:%M:%S")}};
+    if (state.range(0) == 1) {
+      data.emplace("timezone", json::Value("America/New_York"));
+    }
+    json::Value request(std::move(data));
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(handleGetCurrentTimeRequest(request));
+    }
+    log::SetDefault(nullptr);
   }
-  log::SetDefault(nullptr);
   close(fd);
 }
-BENCHMARK(GetCurrentTimeOperation);
+BENCHMARK(GetCurrentTimeOperation)->ArgName("zone")->Arg(0)->Arg(1);
 
 }  // namespace
 

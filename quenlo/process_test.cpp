@@ -128,6 +128,33 @@ TEST(Process, EndsOpenStreamsOnShutdownAndExitsCleanly) {
   EXPECT_EQ(server->Stderr(), "");
 }
 
+TEST(Process, AFollowedStreamAddressStreamsInItsZone) {
+  auto server = StartServer();
+  std::string body =
+      R"({"type":"subscribe_time_stream","data":{"interval":1,"timezone":"Asia/Kathmandu",)"
+      R"("format":"%H:%M:%S %z"}})";
+  RawConnection conn(8080);
+  conn.Send("POST /mcp/v1/submit HTTP/1.1\r\nHost: t\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\n\r\n" + body);
+  auto reply = conn.ReadResponse();
+  ASSERT_TRUE(reply);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(reply->body, m,
+                                std::regex(R"re("sse_url":"http://localhost:8080(/sse[^"]*)")re")))
+      << reply->body;
+  // The JSON writer spells & as \u0026.
+  auto target = std::regex_replace(m[1].str(), std::regex(R"(\\u0026)"), "&");
+  EXPECT_EQ(target, "/sse?interval=1&timezone=Asia%2FKathmandu&format=%25H%3A%25M%3A%25S+%25z");
+  RawConnection stream(8080);
+  stream.Send("GET " + target + " HTTP/1.1\r\nHost: t\r\n\r\n");
+  auto seen = stream.ReadUntil("event: time_update", 3000ms);
+  seen += stream.ReadUntil("}\n\n", 3000ms);
+  EXPECT_TRUE(std::regex_search(seen, std::regex(R"("current_time":"\d\d:\d\d:\d\d \+0545")")))
+      << seen;
+  server->Signal(SIGTERM);
+  EXPECT_TRUE(server->WaitExit(8000ms));
+}
+
 TEST(Process, RequestsSentBeforeSigtermAreAnswered) {
   auto server = StartServer();
   std::vector<std::unique_ptr<RawConnection>> conns;

@@ -41,6 +41,7 @@ struct Value {
   [[nodiscard]] bool IsNull() const { return std::holds_alternative<std::nullptr_t>(v); }
   [[nodiscard]] const Object* AsObject() const { return std::get_if<Object>(&v); }
   [[nodiscard]] const std::string* AsString() const { return std::get_if<std::string>(&v); }
+  [[nodiscard]] const bool* AsBool() const { return std::get_if<bool>(&v); }
   // A number of either kind, as a double.
   [[nodiscard]] const double* AsDouble() const { return std::get_if<double>(&v); }
   [[nodiscard]] const std::int64_t* AsInt() const { return std::get_if<std::int64_t>(&v); }

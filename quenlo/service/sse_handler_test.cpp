@@ -79,6 +79,26 @@ TEST_F(SSETest, GreetsOverChunkedHttp11AndRegistersTheClient) {
   EXPECT_EQ(CloseRecords(id), 0u);
 }
 
+TEST_F(SSETest, RendersTicksInANamedZoneAndRefusesAnUnknownOne) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  {
+    RawConnection conn(server.Port());
+    conn.Send("GET /sse?timezone=Nowhere%2FCity HTTP/1.1\r\nHost: t\r\n\r\n");
+    auto r = conn.ReadResponse();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400);
+    EXPECT_EQ(r->body, "未知的时区\n");
+    EXPECT_FALSE(r->HasHeader("cache-control"));
+    EXPECT_EQ(manager->ClientCount(), 0u);
+    EXPECT_TRUE(log.Records().empty());
+  }
+  RawConnection conn(server.Port());
+  std::string seen;
+  Open(conn, "?interval=1&timezone=Etc%2FGMT%2B5&format=%25H%3A%25M+%25z", seen);
+  auto tick = conn.ReadUntil("}\n\n", 3000ms);
+  EXPECT_TRUE(std::regex_search(tick, std::regex(R"("current_time":"\d\d:\d\d -0500")"))) << tick;
+}
+
 TEST_F(SSETest, StreamsOverHttp10WithoutChunks) {
   TestServer server(ShortLimits(), router.AsHandler());
   RawConnection conn(server.Port());

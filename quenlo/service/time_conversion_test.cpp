@@ -1,1 +1,174 @@
+#include "service/time_conversion.hpp"
+
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "testing/captured_log.hpp"
+
+namespace quenlo {
+namespace {
+
+using json::Object;
+using json::Value;
+
+TEST(TimeConversion, ReadsTimesAndRefusesWhatTheCalendarLacks) {
+  struct Row {
+    const char* text;
+    bool valid;
+    bool hasDate = false;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    std::optional<std::int64_t> offset = std::nullopt;
+  };
+  const Row table[] = {
+      {"09:00", true, false, 9, 0, 0},
+      {"23:59:59", true, false, 23, 59, 59},
+      {"2026-12-15 09:30", true, true, 9, 30, 0},
+      {"2026-12-15T09:30:15", true, true, 9, 30, 15},
+      {"2026-12-15T09:30:15Z", true, true, 9, 30, 15, 0},
+      {"2026-12-15T09:30:15.250+05:45", true, true, 9, 30, 15, 20700},
+      {"2026-12-15T09:30:15-03:30", true, true, 9, 30, 15, -12600},
+      {"2024-02-29 12:00", true, true, 12, 0, 0},
+      {"2026-02-29 12:00", false},
+      {"2026-02-30 09:00", false},
+      {"2026-13-01 09:00", false},
+      {"2026-00-10 09:00", false},
+      {"24:00", false},
+      {"09:60", false},
+      {"09:00:60", false},
+      {"9:00", false},
+      {"09:00Z", false},
+      {"2026-12-15", false},
+      {"2026-12-15T09:00+25:00", false},
+      {"2026-12-15T09:00:00+0900", false},
+      {"2026-12-15 09:00 ", false},
+      {"", false},
+      {"noon", false},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.text);
+    auto t = ReadTimeText(row.text);
+    ASSERT_EQ(t.has_value(), row.valid);
+    if (!row.valid) {
+      continue;
+    }
+    EXPECT_EQ(t->hasDate, row.hasDate);
+    EXPECT_EQ(t->hour, row.hour);
+    EXPECT_EQ(t->minute, row.minute);
+    EXPECT_EQ(t->second, row.second);
+    EXPECT_EQ(t->offsetSeconds, row.offset);
+  }
+}
+
+Value Request(Value source, Value time, Value target) {
+  Object data;
+  data.emplace("source_timezone", std::move(source));
+  data.emplace("time", std::move(time));
+  data.emplace("target_timezone", std::move(target));
+  return Value(std::move(data));
+}
+
+const std::string* Text(const Object& o, const char* key) { return o.at(key).AsString(); }
+
+TEST(TimeConversion, ConvertsAcrossZonesDateLinesAndChangesOfOffset) {
+  struct Row {
+    const char* name;
+    const char* source;
+    const char* time;
+    const char* target;
+    const char* sourceTime;
+    const char* targetTime;
+    const char* difference;
+    bool sourceDst;
+  };
+  const Row table[] = {
+      {"plain", "America/New_York", "2026-12-15 09:00", "Europe/Berlin",
+       "2026-12-15T09:00:00-05:00", "2026-12-15T15:00:00+01:00", "+6h", false},
+      {"across the date line", "Pacific/Pago_Pago", "2026-06-01T12:00", "Pacific/Kiritimati",
+       "2026-06-01T12:00:00-11:00", "2026-06-02T13:00:00+14:00", "+25h", false},
+      {"three quarters of an hour", "Asia/Kolkata", "2026-12-15 09:00", "Asia/Kathmandu",
+       "2026-12-15T09:00:00+05:30", "2026-12-15T09:15:00+05:45", "+0.25h", false},
+      {"half an hour west", "UTC", "2026-12-15 12:00", "America/St_Johns", "2026-12-15T12:00:00Z",
+       "2026-12-15T08:30:00-03:30", "-3.5h", false},
+      {"just after the spring gap", "America/New_York", "2026-03-08 03:00", "UTC",
+       "2026-03-08T03:00:00-04:00", "2026-03-08T07:00:00Z", "+4h", true},
+      {"an overlap takes the earlier offset", "America/New_York", "2026-11-01 01:30",
+       "Europe/London", "2026-11-01T01:30:00-04:00", "2026-11-01T05:30:00Z", "+4h", true},
+      {"London in summer", "Europe/London", "2026-07-01 12:00", "America/New_York",
+       "2026-07-01T12:00:00+01:00", "2026-07-01T07:00:00-04:00", "-5h", true},
+      {"an offset of its own fixes the instant", "Asia/Tokyo", "2026-12-15T09:00:00-05:00",
+       "America/New_York", "2026-12-15T23:00:00+09:00", "2026-12-15T09:00:00-05:00", "-14h", false},
+      {"inverted POSIX sign", "Etc/GMT+5", "2026-12-15 09:00", "UTC", "2026-12-15T09:00:00-05:00",
+       "2026-12-15T14:00:00Z", "+5h", false},
+      {"same zone", "UTC", "2026-12-15 09:00", "UTC", "2026-12-15T09:00:00Z",
+       "2026-12-15T09:00:00Z", "+0h", false},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    testing::CapturedLog log;
+    auto outcome = handleConvertTimeRequest(Request(row.source, row.time, row.target));
+    ASSERT_TRUE(outcome.Success) << outcome.Message;
+    EXPECT_EQ(outcome.Message, "时间转换成功");
+    const auto& result = *outcome.Result.AsObject();
+    const auto& source = *result.at("source").AsObject();
+    const auto& target = *result.at("target").AsObject();
+    EXPECT_EQ(*Text(source, "timezone"), row.source);
+    EXPECT_EQ(*Text(source, "datetime"), row.sourceTime);
+    EXPECT_EQ(*Text(target, "timezone"), row.target);
+    EXPECT_EQ(*Text(target, "datetime"), row.targetTime);
+    EXPECT_EQ(*Text(result, "time_difference"), row.difference);
+    EXPECT_EQ(*source.at("is_dst").AsBool(), row.sourceDst);
+    auto records = log.Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_TRUE(records[0].starts_with("level=INFO msg=处理时间转换请求 source_timezone="))
+        << records[0];
+    EXPECT_TRUE(
+        records[1].starts_with("level=INFO msg=时间转换请求处理完成 result=\"map[source:map["))
+        << records[1];
+  }
+}
+
+TEST(TimeConversion, RefusesUnknownZonesUnreadableAndSkippedTimes) {
+  struct Row {
+    const char* name;
+    Value request;
+    const char* message;
+  };
+  const Row table[] = {
+      {"data not an object", Value("x"), "数据格式无效"},
+      {"unknown source", Request("Mars/Olympus", "09:00", "UTC"), "时间转换失败: 未知的时区"},
+      {"unknown target", Request("UTC", "09:00", "../../etc/passwd"), "时间转换失败: 未知的时区"},
+      {"zone not a string", Request(Value(9.0), "09:00", "UTC"), "时间转换失败: 未知的时区"},
+      {"zone absent", Value(Object{{"time", Value("09:00")}, {"target_timezone", Value("UTC")}}),
+       "时间转换失败: 未知的时区"},
+      {"time not a string", Request("UTC", Value(900.0), "UTC"), "时间转换失败: 无效的时间"},
+      {"impossible date", Request("UTC", "2026-02-30 09:00", "UTC"), "时间转换失败: 无效的时间"},
+      {"in the spring gap", Request("America/New_York", "2026-03-08 02:30", "UTC"),
+       "时间转换失败: 本地时间不存在"},
+      {"in London's gap", Request("Europe/London", "2026-03-29T01:30", "UTC"),
+       "时间转换失败: 本地时间不存在"},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    testing::CapturedLog log;
+    auto outcome = handleConvertTimeRequest(row.request);
+    EXPECT_FALSE(outcome.Success);
+    EXPECT_TRUE(outcome.Result.IsNull());
+    EXPECT_EQ(outcome.Message, row.message);
+    auto records = log.Records();
+    if (std::string(row.message) == "数据格式无效") {
+      EXPECT_TRUE(records.empty());
+      continue;
+    }
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1],
+              "level=ERROR msg=时间转换失败 error=" +
+                  std::string(row.message).substr(std::string("时间转换失败: ").size()));
+  }
+}
+
+}  // namespace
+}  // namespace quenlo

@@ -105,17 +105,18 @@ OperationOutcome handleGetCurrentTimeRequest(const json::Value& data) {
   auto seconds = moment.UnixSeconds();
   json::Object result;
   if (zone.zone != nullptr) {
-    auto state = zone.zone->At(seconds);
-    auto offset = timefmt::UtcOffsetText(state.offsetSeconds);
+    const auto& calendar = timefmt::CalendarOf(moment);
+    bool isDst = calendar.tm_isdst > 0;
+    auto offset = timefmt::UtcOffsetText(calendar.tm_gmtoff);
     logger.Info("获取当前时间请求处理完成",
                 {log::Map("result", {{"current_time", formatted},
-                                     {"is_dst", state.isDst ? "true" : "false"},
+                                     {"is_dst", isDst ? "true" : "false"},
                                      {"timestamp", std::to_string(seconds)},
                                      {"timezone", zone.zone->Name()},
                                      {"utc_offset", offset}})});
     result.emplace("timezone", *zone.name);
     result.emplace("utc_offset", std::move(offset));
-    result.emplace("is_dst", state.isDst);
+    result.emplace("is_dst", isDst);
   } else {
     logger.Info("获取当前时间请求处理完成",
                 {log::Map("result",

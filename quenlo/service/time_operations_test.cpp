@@ -134,5 +134,89 @@ TEST(TimeOperations, SubscribeEchoesTheLayoutAndCarriesItInTheStreamAddress) {
             "level=INFO msg=时间流订阅成功 stream_id=" + *r0.at("stream_id").AsString());
 }
 
+TEST(TimeOperations, RendersInTheNamedZoneWithItsOffset) {
+  testing::CapturedLog log;
+  auto outcome = handleGetCurrentTimeRequest(
+      Value(Object{{"format", Value("%H:%M %Z")}, {"timezone", Value("Asia/Tokyo")}}));
+  ASSERT_TRUE(outcome.Success) << outcome.Message;
+  const auto& result = *ResultOf(outcome);
+  EXPECT_TRUE(
+      std::regex_match(*result.at("current_time").AsString(), std::regex(R"(\d\d:\d\d JST)")));
+  EXPECT_EQ(*result.at("timezone").AsString(), "Asia/Tokyo");
+  EXPECT_EQ(*result.at("utc_offset").AsString(), "+09:00");
+  EXPECT_FALSE(*result.at("is_dst").AsBool());
+  auto records = log.Records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0],
+            "level=INFO msg=处理获取当前时间请求 format=\"%H:%M %Z\" timezone=Asia/Tokyo");
+  EXPECT_TRUE(std::regex_match(
+      records[1], std::regex(R"(level=INFO msg=获取当前时间请求处理完成 result="map\[current_time:)"
+                             R"(\d\d:\d\d JST is_dst:false timestamp:\d+ timezone:Asia/Tokyo )"
+                             R"(utc_offset:\+09:00\]")")))
+      << records[1];
+}
+
+TEST(TimeOperations, WithoutAZoneNothingChanges) {
+  for (auto data : {Object{}, Object{{"timezone", Value("")}}}) {
+    testing::CapturedLog log;
+    auto outcome = handleGetCurrentTimeRequest(Value(data));
+    ASSERT_TRUE(outcome.Success);
+    EXPECT_EQ(ResultOf(outcome)->size(), 2u);  // current_time and timestamp only
+    auto records = log.Records();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0], "level=INFO msg=处理获取当前时间请求 format=\"\"");
+    auto subscribed = handleSubscribeTimeStreamRequest(Value(data));
+    EXPECT_EQ(*ResultOf(subscribed)->at("sse_url").AsString(),
+              "http://localhost:8080/sse?interval=1");
+    EXPECT_EQ(ResultOf(subscribed)->count("timezone"), 0u);
+  }
+}
+
+TEST(TimeOperations, RefusesZonesTheDatabaseDoesNotHold) {
+  struct Row {
+    const char* name;
+    Value zone;
+    const char* attribute;  // the timezone attribute of the first record, when logged
+  };
+  const Row table[] = {
+      {"unknown", Value("Nowhere/City"), " timezone=Nowhere/City"},
+      {"a path", Value("../../etc/passwd"), " timezone=../../etc/passwd"},
+      {"over-long", Value(std::string(300, 'A')), nullptr},
+      {"a number", Value(5.0), ""},
+      {"null", Value(nullptr), ""},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    testing::CapturedLog log;
+    auto got = handleGetCurrentTimeRequest(Value(Object{{"timezone", row.zone}}));
+    EXPECT_FALSE(got.Success);
+    EXPECT_TRUE(got.Result.IsNull());
+    EXPECT_EQ(got.Message, "时间格式化失败: 未知的时区");
+    auto subscribed = handleSubscribeTimeStreamRequest(Value(Object{{"timezone", row.zone}}));
+    EXPECT_FALSE(subscribed.Success);
+    EXPECT_TRUE(subscribed.Result.IsNull());
+    EXPECT_EQ(subscribed.Message, "时间流订阅失败: 未知的时区");
+    auto records = log.Records();
+    ASSERT_EQ(records.size(), 4u);
+    if (row.attribute != nullptr) {
+      EXPECT_EQ(records[0],
+                "level=INFO msg=处理获取当前时间请求 format=\"\"" + std::string(row.attribute));
+    }
+    EXPECT_EQ(records[1], "level=ERROR msg=时间格式化失败 error=未知的时区");
+    EXPECT_EQ(records[3], "level=ERROR msg=时间流订阅失败 error=未知的时区");
+  }
+}
+
+TEST(TimeOperations, ASubscriptionAddressCarriesTheZone) {
+  testing::CapturedLog log;
+  auto outcome = handleSubscribeTimeStreamRequest(Value(Object{
+      {"interval", Value(2.0)}, {"format", Value("%H")}, {"timezone", Value("America/New_York")}}));
+  ASSERT_TRUE(outcome.Success);
+  const auto& result = *ResultOf(outcome);
+  EXPECT_EQ(*result.at("sse_url").AsString(),
+            "http://localhost:8080/sse?interval=2&timezone=America%2FNew_York&format=%25H");
+  EXPECT_EQ(*result.at("timezone").AsString(), "America/New_York");
+}
+
 }  // namespace
 }  // namespace quenlo

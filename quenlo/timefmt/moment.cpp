@@ -30,8 +30,16 @@ const std::tm& CalendarOf(const Moment& t) {
   if (t.zone == nullptr) {
     return LocalCalendar(t.UnixSeconds());
   }
+  // As for the local zone, one conversion per thread, zone and second.
+  thread_local const NamedZone* cachedZone = nullptr;
+  thread_local std::int64_t cachedSecond = INT64_MIN;
   thread_local std::tm zoned{};
-  zoned = t.zone->Calendar(t.UnixSeconds());
+  auto second = t.UnixSeconds();
+  if (cachedZone != t.zone || cachedSecond != second) {
+    zoned = t.zone->Calendar(second);
+    cachedZone = t.zone;
+    cachedSecond = second;
+  }
   return zoned;
 }
 

@@ -1,1 +1,96 @@
+#include "timefmt/zone_database.hpp"
+
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "timefmt/time_format.hpp"
+
+namespace quenlo::timefmt {
+namespace {
+
+constexpr std::int64_t kWinter = 1797318700;  // 2026-12-15T07:11:40Z
+constexpr std::int64_t kSummer = 1782907200;  // 2026-07-01T12:00:00Z
+
+TEST(ZoneDatabase, RendersInNamedZonesWhateverTheProcessZone) {
+  struct Row {
+    const char* zone;
+    std::int64_t at;
+    const char* rendering;
+    const char* offset;
+    bool dst;
+    const char* abbreviation;
+  };
+  const Row table[] = {
+      {"UTC", kWinter, "2026-12-15T07:11:40Z", "+00:00", false, "UTC"},
+      {"Asia/Tokyo", kWinter, "2026-12-15T16:11:40+09:00", "+09:00", false, "JST"},
+      {"America/New_York", kWinter, "2026-12-15T02:11:40-05:00", "-05:00", false, "EST"},
+      {"America/New_York", kSummer, "2026-07-01T08:00:00-04:00", "-04:00", true, "EDT"},
+      {"Europe/London", kWinter, "2026-12-15T07:11:40Z", "+00:00", false, "GMT"},
+      {"Europe/London", kSummer, "2026-07-01T13:00:00+01:00", "+01:00", true, "BST"},
+      {"Asia/Kolkata", kWinter, "2026-12-15T12:41:40+05:30", "+05:30", false, "IST"},
+      {"Asia/Kathmandu", kWinter, "2026-12-15T12:56:40+05:45", "+05:45", false, "+0545"},
+      {"America/St_Johns", kWinter, "2026-12-15T03:41:40-03:30", "-03:30", false, "NST"},
+      // The POSIX sign: Etc/GMT+5 is five hours west.
+      {"Etc/GMT+5", kWinter, "2026-12-15T02:11:40-05:00", "-05:00", false, "-05"},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.zone);
+    const auto* zone = FindZone(row.zone);
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->Name(), row.zone);
+    EXPECT_EQ(DefaultRendering(Moment{row.at * 1000000000, zone}), row.rendering);
+    auto state = zone->At(row.at);
+    EXPECT_EQ(UtcOffsetText(state.offsetSeconds), row.offset);
+    EXPECT_EQ(state.isDst, row.dst);
+    EXPECT_EQ(*formatTime(Moment{row.at * 1000000000, zone}, "%Z"), row.abbreviation);
+  }
+}
+
+TEST(ZoneDatabase, LayoutsUseTheZonesCalendarOffsetAndSeconds) {
+  const auto* zone = FindZone("Asia/Kathmandu");
+  ASSERT_NE(zone, nullptr);
+  Moment t{kWinter * 1000000000, zone};
+  EXPECT_EQ(*formatTime(t, "%Y-%m-%d %H:%M:%S %z %a %j"), "2026-12-15 12:56:40 +0545 Tue 349");
+  // %s is the instant, not the zone's wall clock read as local time; %%s stays literal.
+  EXPECT_EQ(*formatTime(t, "%s %%s"), "1797318700 %s");
+}
+
+TEST(ZoneDatabase, OnlyNamesOfTheDatabaseAreFound) {
+  const std::string names[] = {"",
+                               "Nowhere/City",
+                               "asia/tokyo",
+                               "../../etc/passwd",
+                               "/etc/localtime",
+                               "/usr/share/zoneinfo/UTC",
+                               "localtime",
+                               "Factory",
+                               "Asia/Tokyo\n",
+                               std::string("UTC\0x", 5),
+                               std::string(256, 'A'),
+                               "Asia/" + std::string(1 << 20, 'x')};
+  for (const auto& name : names) {
+    SCOPED_TRACE(name.substr(0, 40));
+    EXPECT_EQ(FindZone(name), nullptr);
+  }
+  EXPECT_NE(FindZone("US/Eastern"), nullptr);                 // a link
+  EXPECT_EQ(FindZone("Asia/Tokyo"), FindZone("Asia/Tokyo"));  // loaded once
+}
+
+TEST(ZoneDatabase, LocalTimesAroundChangesOfOffset) {
+  const auto* zone = FindZone("America/New_York");
+  ASSERT_NE(zone, nullptr);
+  using Kind = NamedZone::LocalKind;
+  auto gap = zone->FromLocal(2026, 3, 8, 2, 30, 0);
+  EXPECT_EQ(gap.kind, Kind::kSkipped);
+  auto overlap = zone->FromLocal(2026, 11, 1, 1, 30, 0);
+  EXPECT_EQ(overlap.kind, Kind::kRepeated);
+  EXPECT_EQ(DefaultRendering(Moment{overlap.unixSeconds * 1000000000, zone}),
+            "2026-11-01T01:30:00-04:00");  // the first occurrence
+  auto plain = zone->FromLocal(2026, 12, 15, 9, 0, 0);
+  EXPECT_EQ(plain.kind, Kind::kUnique);
+  EXPECT_EQ(plain.unixSeconds, 1797343200);  // 2026-12-15T14:00:00Z
+}
+
+}  // namespace
+}  // namespace quenlo::timefmt
