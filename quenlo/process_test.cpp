@@ -134,7 +134,7 @@ TEST(Process, AFollowedStreamAddressStreamsInItsZone) {
       R"({"type":"subscribe_time_stream","data":{"interval":1,"timezone":"Asia/Kathmandu",)"
       R"("format":"%H:%M:%S %z"}})";
   RawConnection conn(8080);
-  conn.Send("POST /mcp/v1/submit HTTP/1.1\r\nHost: t\r\nContent-Length: " +
+  conn.Send("POST /mcp/v1/submit HTTP/1.1\r\nHost: localhost:8080\r\nContent-Length: " +
             std::to_string(body.size()) + "\r\n\r\n" + body);
   auto reply = conn.ReadResponse();
   ASSERT_TRUE(reply);

@@ -1,5 +1,6 @@
 #include "http/url.hpp"
 
+#include <boost/url/parse.hpp>
 #include <vector>
 
 #include "util/hex.hpp"
@@ -170,6 +171,19 @@ std::string HtmlEscape(std::string_view text) {
     }
   }
   return out;
+}
+
+bool IsHostAndPort(std::string_view text) {
+  auto authority = boost::urls::parse_authority(text);
+  if (!authority || authority->has_userinfo() || authority->encoded_host().empty()) {
+    return false;
+  }
+  auto kind = authority->host_type();
+  if (kind != boost::urls::host_type::name && kind != boost::urls::host_type::ipv4 &&
+      kind != boost::urls::host_type::ipv6) {
+    return false;
+  }
+  return !authority->has_port() || !authority->port().empty();
 }
 
 }  // namespace quenlo::http

@@ -27,6 +27,10 @@ namespace quenlo::http {
 // Form-encodes a value: unreserved characters kept, blank as "+", every other byte as %XX.
 [[nodiscard]] std::string FormEncode(std::string_view value);
 
+// True when `text` is a host with an optional decimal port, as RFC 3986 writes an authority
+// without user information: a registered name, an IPv4 address or a bracketed IPv6 literal.
+[[nodiscard]] bool IsHostAndPort(std::string_view text);
+
 // Escapes & < > " ' for HTML text.
 [[nodiscard]] std::string HtmlEscape(std::string_view text);
 

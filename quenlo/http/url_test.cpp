@@ -62,5 +62,38 @@ TEST(Url, KnowsCleanPathsWithoutCleaning) {
   }
 }
 
+TEST(Url, TakesOnlyAHostWithAnOptionalPortAsAnAuthority) {
+  struct Row {
+    const char* text;
+    bool valid;
+  };
+  const Row table[] = {
+      {"localhost:8080", true},
+      {"localhost", true},
+      {"time.example.org", true},
+      {"time.example.org:443", true},
+      {"127.0.0.1:8080", true},
+      {"[::1]:8080", true},
+      {"[2001:db8::7]", true},
+      {"xn--bcher-kva.example", true},
+      {"", false},
+      {":8080", false},
+      {"host:", false},
+      {"host:80a", false},
+      {"user@host", false},
+      {"host/path", false},
+      {"host?x", false},
+      {"::1", false},
+      {"[::1", false},
+      {"[v1.fe]", false},
+      {"a b", false},
+      {"evil.example\r\nX: y", false},
+      {"<script>", false},
+  };
+  for (const auto& row : table) {
+    EXPECT_EQ(IsHostAndPort(row.text), row.valid) << row.text;
+  }
+}
+
 }  // namespace
 }  // namespace quenlo::http

@@ -49,6 +49,8 @@ Clock::time_point SaturatingAdd(Clock::time_point t, Clock::duration d) {
   return t + d;
 }
 
+constexpr std::string_view kKeepAliveComment = ":\n\n";
+
 std::string WelcomeEvent(const std::string& clientID) {
   return "event: welcome\ndata: {\"message\": \"SSE连接已建立\", \"client_id\": \"" + clientID +
          "\"}\n\n";
@@ -103,7 +105,7 @@ std::string BroadcastEvent(std::string_view message) {
 }
 
 asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
-                                std::shared_ptr<SSEManager> manager) {
+                                std::shared_ptr<SSEManager> manager, Clock::duration keepAlive) {
   // A zone is asked for by name; an unknown one is refused before the stream begins.
   const timefmt::NamedZone* zone = nullptr;
   if (auto name = http::FormValue(r.RawQuery(), "timezone"); !name.empty()) {
@@ -118,6 +120,8 @@ asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
   h.Set("Cache-Control", "no-cache");
   h.Set("Connection", "keep-alive");
   h.Set("Access-Control-Allow-Origin", "*");
+  // Proxies that buffer responses (nginx does by default) pass this stream on at once.
+  h.Set("X-Accel-Buffering", "no");
 
   auto uuid = NewUuid();
   if (!uuid) {
@@ -157,14 +161,22 @@ asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
 
   std::minstd_rand random(std::random_device{}());
   std::string rendering;
+  auto lastWrite = Clock::now();
   for (;;) {
     auto now = Clock::now();
     bool cancelled = r.Cancelled();
     bool tick = now >= nextTick;
     bool message = !client->Channel.Empty();
     int ready = int{cancelled} + int{tick} + int{message};
+    auto keepAliveDue = SaturatingAdd(lastWrite, keepAlive);
+    if (ready == 0 && now >= keepAliveDue) {
+      (void)w.Write(kKeepAliveComment);
+      (void)co_await w.Flush();
+      lastWrite = now;
+      continue;
+    }
     if (ready == 0) {
-      waiter->timer.expires_at(WakeTime(nextTick));
+      waiter->timer.expires_at(WakeTime(std::min(nextTick, keepAliveDue)));
       (void)co_await waiter->timer.async_wait(asio::as_tuple(asio::use_awaitable));
       continue;
     }
@@ -183,6 +195,7 @@ asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
       nextTick = SaturatingAdd(nextTick, period * (missed + 1));
       (void)w.Write(TimeUpdateEvent(moment, format, interval, rendering));
       (void)co_await w.Flush();
+      lastWrite = now;
       if (logger.Enabled(log::Level::kDebug)) {
         logger.Debug("发送SSE时间更新",
                      {log::Text("client_id", clientID), log::Text("time", rendering)});
@@ -192,6 +205,7 @@ asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
     if (auto queued = client->Channel.TryReceive()) {
       (void)w.Write(BroadcastEvent(*queued));
       (void)co_await w.Flush();
+      lastWrite = Clock::now();
     }
   }
   // On the way out: the ticker stops with the waiter, then the client is removed.

@@ -1,6 +1,7 @@
 // The event stream: a welcome, then the time at an interval, until the request is cancelled.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,8 +11,13 @@
 
 namespace quenlo {
 
-boost::asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
-                                       std::shared_ptr<SSEManager> manager);
+// A stream on which nothing has been written this long gets a comment line, which every
+// EventSource ignores and every proxy counts as traffic, so that no read timeout cuts it.
+inline constexpr std::chrono::seconds kStreamKeepAlive{15};
+
+boost::asio::awaitable<void> handleSSE(
+    http::ResponseWriter& w, http::Request& r, std::shared_ptr<SSEManager> manager,
+    std::chrono::steady_clock::duration keepAlive = kStreamKeepAlive);
 
 // A `broadcast` event; each line of the message gets a data line of its own, so no message can
 // add fields to the event.

@@ -99,6 +99,36 @@ TEST_F(SSETest, RendersTicksInANamedZoneAndRefusesAnUnknownOne) {
   EXPECT_TRUE(std::regex_search(tick, std::regex(R"("current_time":"\d\d:\d\d -0500")"))) << tick;
 }
 
+TEST_F(SSETest, AQuietStreamGetsCommentLinesAndAFrequentOneNone) {
+  router.Handle("/sse-quick", [this](http::ResponseWriter& w, http::Request& r) {
+    return handleSSE(w, r, manager, 300ms);
+  });
+  router.Handle("/sse-second", [this](http::ResponseWriter& w, http::Request& r) {
+    return handleSSE(w, r, manager, 1s);
+  });
+  TestServer server(ShortLimits(), router.AsHandler());
+  {
+    // Ticks every 2 s, nothing else to say: a comment each 300 ms of silence.
+    RawConnection conn(server.Port());
+    conn.Send("GET /sse-quick?interval=2 HTTP/1.1\r\nHost: t\r\n\r\n");
+    auto seen = conn.ReadUntil("event: time_update", 4000ms);
+    EXPECT_NE(seen.find("\r\nX-Accel-Buffering: no\r\n"), std::string::npos) << seen;
+    auto welcome = seen.find("event: welcome");
+    auto update = seen.find("event: time_update");
+    ASSERT_NE(update, std::string::npos) << seen;
+    auto between = seen.substr(welcome, update - welcome);
+    EXPECT_NE(between.find("\r\n3\r\n:\n\n\r\n"), std::string::npos) << between;
+  }
+  // A stream whose interval is no longer than the keep-alive period gets nothing but its events.
+  RawConnection conn(server.Port());
+  conn.Send("GET /sse-second?interval=1 HTTP/1.1\r\nHost: t\r\n\r\n");
+  std::string seen;
+  for (int tick = 0; tick < 3; ++tick) {
+    seen += conn.ReadUntil("event: time_update", 3000ms);
+  }
+  EXPECT_EQ(seen.find(":\n\n"), std::string::npos) << seen;
+}
+
 TEST_F(SSETest, StreamsOverHttp10WithoutChunks) {
   TestServer server(ShortLimits(), router.AsHandler());
   RawConnection conn(server.Port());

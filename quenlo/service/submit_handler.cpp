@@ -1,5 +1,6 @@
 #include "service/submit_handler.hpp"
 
+#include "http/url.hpp"
 #include "json/envelope_reader.hpp"
 #include "json/writer.hpp"
 #include "log/logger.hpp"
@@ -15,12 +16,20 @@ namespace {
 constexpr std::string_view kInvalidBody = "无效的请求体";
 constexpr std::string_view kUnsupportedType = "不支持的请求类型";
 
-OperationOutcome Dispatch(const MCPRequest& request) {
+// The Host field names where the caller reached us, behind a proxy too; only a well-formed
+// host[:port] is taken into the stream address.
+std::string_view StreamHost(const http::Request& r) {
+  const auto* host = r.Header().Get("Host");
+  return host != nullptr && http::IsHostAndPort(*host) ? std::string_view(*host)
+                                                       : kDefaultStreamHost;
+}
+
+OperationOutcome Dispatch(const MCPRequest& request, std::string_view streamHost) {
   if (request.Type == "get_current_time") {
     return handleGetCurrentTimeRequest(request.Data);
   }
   if (request.Type == "subscribe_time_stream") {
-    return handleSubscribeTimeStreamRequest(request.Data);
+    return handleSubscribeTimeStreamRequest(request.Data, streamHost);
   }
   if (request.Type == "convert_time") {
     return handleConvertTimeRequest(request.Data);
@@ -86,7 +95,7 @@ boost::asio::awaitable<void> handleSubmit(http::ResponseWriter& w, http::Request
     co_return;
   }
 
-  auto outcome = Dispatch(reader.Request());
+  auto outcome = Dispatch(reader.Request(), StreamHost(r));
   MCPResponse response{outcome.Success, std::move(outcome.Message), std::move(outcome.Result),
                        requestID, timefmt::Moment::Now().UnixSeconds()};
   w.Header().Set("Content-Type", "application/json");

@@ -109,6 +109,34 @@ TEST_F(SubmitTest, ChunkedBodiesGetTheSameAnswerInOneOrTwoSegments) {
   }
 }
 
+TEST_F(SubmitTest, TheStreamAddressNamesAWellFormedHostField) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  const std::string body = R"({"type":"subscribe_time_stream","data":{"interval":3}})";
+  struct Row {
+    std::string hostField;  // the whole field line, or none
+    const char* address;
+  };
+  const Row table[] = {
+      {"Host: localhost:8080\r\n", "http://localhost:8080/sse?interval=3"},
+      {"Host: time.example.org\r\n", "http://time.example.org/sse?interval=3"},
+      {"Host: [::1]:9000\r\n", "http://[::1]:9000/sse?interval=3"},
+      {"Host: user@evil.example\r\n", "http://localhost:8080/sse?interval=3"},
+      {"Host: evil.example/x?\r\n", "http://localhost:8080/sse?interval=3"},
+      {"", "http://localhost:8080/sse?interval=3"},  // HTTP/1.0 without Host
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.hostField);
+    RawConnection conn(server.Port());
+    conn.Send(std::string("POST /mcp/v1/submit HTTP/1.") + (row.hostField.empty() ? "0" : "1") +
+              "\r\n" + row.hostField + "Content-Length: " + std::to_string(body.size()) +
+              "\r\n\r\n" + body);
+    auto r = conn.ReadResponse();
+    ASSERT_TRUE(r);
+    auto reply = boost::json::parse(r->body).as_object();
+    EXPECT_EQ(reply["data"].as_object()["sse_url"].as_string(), row.address);
+  }
+}
+
 TEST_F(SubmitTest, AnswersUnsupportedTypesWithAFailureEnvelope) {
   TestServer server(ShortLimits(), router.AsHandler());
   for (const std::string body :
@@ -163,9 +191,8 @@ TEST_F(SubmitTest, EscapesHtmlCharactersEchoedFromTheRequest) {
   auto r = Post(server, R"({"type":"subscribe_time_stream","data":{"format":"<b>&x"}})");
   ASSERT_TRUE(r);
   EXPECT_NE(r->body.find(R"("format":"\u003cb\u003e\u0026x")"), std::string::npos) << r->body;
-  EXPECT_NE(
-      r->body.find(R"("sse_url":"http://localhost:8080/sse?interval=1\u0026format=%3Cb%3E%26x")"),
-      std::string::npos)
+  EXPECT_NE(r->body.find(R"("sse_url":"http://t/sse?interval=1\u0026format=%3Cb%3E%26x")"),
+            std::string::npos)
       << r->body;
 }
 

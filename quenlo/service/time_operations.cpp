@@ -17,8 +17,6 @@ constexpr std::string_view kSubscribeFailedPrefix = "时间流订阅失败: ";
 constexpr std::string_view kGetSucceeded = "获取当前时间成功";
 constexpr std::string_view kSubscribeSucceeded = "时间流订阅成功";
 constexpr std::string_view kStreamDescription = "请通过SSE连接接收实时时间更新";
-// Scheme, host, port and path are fixed whatever address the request came to.
-constexpr std::string_view kStreamAddress = "http://localhost:8080/sse";
 
 std::string LayoutOf(const json::Object& data) {
   auto it = data.find("format");
@@ -127,7 +125,7 @@ OperationOutcome handleGetCurrentTimeRequest(const json::Value& data) {
   return {std::move(result), std::string(kGetSucceeded), true};
 }
 
-OperationOutcome handleSubscribeTimeStreamRequest(const json::Value& data) {
+OperationOutcome handleSubscribeTimeStreamRequest(const json::Value& data, std::string_view host) {
   const auto* object = data.AsObject();
   if (object == nullptr) {
     return {nullptr, std::string(kInvalidData), false};
@@ -151,7 +149,7 @@ OperationOutcome handleSubscribeTimeStreamRequest(const json::Value& data) {
   auto moment = timefmt::Moment::Now();
   auto streamID = "time-stream-" + timefmt::CompactLocalStamp(moment);
   // The address carries the stream's parameters, so that following it gives this stream.
-  std::string address(kStreamAddress);
+  std::string address = "http://" + std::string(host) + "/sse";
   address += "?interval=" + std::to_string(interval);
   if (zone.zone != nullptr) {
     address += "&timezone=" + http::FormEncode(*zone.name);

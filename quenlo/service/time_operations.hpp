@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "json/value.hpp"
 #include "service/operation_outcome.hpp"
@@ -24,7 +25,11 @@ struct ZoneField {
 [[nodiscard]] OperationOutcome handleGetCurrentTimeRequest(const json::Value& data);
 
 // subscribe_time_stream: echoes the normalised interval and the layout with a stream address.
-[[nodiscard]] OperationOutcome handleSubscribeTimeStreamRequest(const json::Value& data);
+// The stream address names `host` ("host[:port]", as the request's Host field gave it once
+// checked), so that a caller behind a proxy is sent back the way it came.
+inline constexpr std::string_view kDefaultStreamHost = "localhost:8080";
+[[nodiscard]] OperationOutcome handleSubscribeTimeStreamRequest(
+    const json::Value& data, std::string_view host = kDefaultStreamHost);
 
 // data.interval as whole seconds: absent gives 1, a non-number 0, a number is truncated toward
 // zero (outside the 64-bit range: the most negative value); then 0 or less becomes 1.

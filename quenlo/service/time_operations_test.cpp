@@ -57,8 +57,8 @@ TEST(TimeOperations, NormalisesTheInterval) {
 TEST(TimeOperations, RefuseDataThatIsNotAnObjectWithoutLogging) {
   for (const Value& data : {Value(), Value(nullptr), Value(Array{}), Value("x"), Value(3.0)}) {
     testing::CapturedLog log;
-    for (auto op : {handleGetCurrentTimeRequest, handleSubscribeTimeStreamRequest}) {
-      auto outcome = op(data);
+    for (auto outcome :
+         {handleGetCurrentTimeRequest(data), handleSubscribeTimeStreamRequest(data)}) {
       EXPECT_FALSE(outcome.Success);
       EXPECT_EQ(outcome.Message, "数据格式无效");
       EXPECT_TRUE(outcome.Result.IsNull());
@@ -205,6 +205,11 @@ TEST(TimeOperations, RefusesZonesTheDatabaseDoesNotHold) {
     EXPECT_EQ(records[1], "level=ERROR msg=时间格式化失败 error=未知的时区");
     EXPECT_EQ(records[3], "level=ERROR msg=时间流订阅失败 error=未知的时区");
   }
+}
+
+TEST(TimeOperations, ASubscriptionAddressNamesTheHostItIsGiven) {
+  auto outcome = handleSubscribeTimeStreamRequest(Value(Object{}), "time.example:443");
+  EXPECT_EQ(*ResultOf(outcome)->at("sse_url").AsString(), "http://time.example:443/sse?interval=1");
 }
 
 TEST(TimeOperations, ASubscriptionAddressCarriesTheZone) {
