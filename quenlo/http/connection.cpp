@@ -34,11 +34,6 @@ std::string FormatAddress(const tcp::endpoint& ep) {
   return address.to_string() + ":" + std::to_string(ep.port());
 }
 
-std::string_view Buffered(const boost::beast::flat_buffer& input) {
-  auto data = input.data();
-  return {static_cast<const char*>(data.data()), data.size()};
-}
-
 // Removes the connection from the registry on every way out of its cycle.
 struct Unregistering {
   std::shared_ptr<Connection> connection;
@@ -217,7 +212,7 @@ asio::awaitable<void> Connection::Cycle() {
     reader.Start(head);
     for (;;) {
       if (input_.size() > 0) {
-        input_.consume(reader.Feed(Buffered(input_)));
+        input_.consume(reader.Feed(BufferedInput()));
       }
       if (reader.GetStatus() != HeadReader::Status::kNeedMore) {
         break;

@@ -46,6 +46,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   [[nodiscard]] ServerState& Server() { return *server_; }
   [[nodiscard]] const std::string& Remote() const { return remote_; }
   [[nodiscard]] boost::beast::flat_buffer& Input() { return input_; }
+  // The bytes read and not yet consumed.
+  [[nodiscard]] std::string_view BufferedInput() const {
+    auto data = input_.data();
+    return {static_cast<const char*>(data.data()), data.size()};
+  }
   [[nodiscard]] boost::asio::ip::tcp::socket& Socket() { return socket_; }
   [[nodiscard]] bool Closed() const { return closed_; }
   // The peer has sent its end: the connection closes after the response in flight.

@@ -18,11 +18,6 @@ namespace {
 // this; otherwise the connection closes after the reply.
 constexpr std::size_t kMaxDrainBytes = 256 * 1024;
 
-std::string_view Buffered(const boost::beast::flat_buffer& input) {
-  auto data = input.data();
-  return {static_cast<const char*>(data.data()), data.size()};
-}
-
 }  // namespace
 
 Exchange::Exchange(Connection& connection, const RequestHead& head, BodyDecoder& body,
@@ -102,12 +97,9 @@ asio::awaitable<void> Exchange::Watch(std::shared_ptr<Connection> c) {
 }
 
 asio::awaitable<void> Exchange::StopWatch() {
-  handlerReturned_ = true;
-  if (WatchOutstanding()) {
-    error_code ignored;
-    connection_.Socket().cancel(ignored);
-    co_await watchEnded_.Wait();
-  }
+  error_code ignored;
+  connection_.Socket().cancel(ignored);
+  co_await watchEnded_.Wait();
 }
 
 asio::awaitable<BodyPiece> Exchange::ReadBody() {
@@ -127,7 +119,7 @@ asio::awaitable<BodyPiece> Exchange::ReadBody() {
     }
     if (input.size() > 0) {
       error_code ec;
-      auto used = body_.Decode(Buffered(input), piece.data, ec);
+      auto used = body_.Decode(connection_.BufferedInput(), piece.data, ec);
       input.consume(used);
       // Data first; a failure or the end is reported by the next call. A reader that needs
       // no more than the data before a broken chunk never sees the break.
@@ -172,7 +164,7 @@ bool Exchange::FinishBodyFromBuffer() {
   std::size_t total = 0;
   while (!body_.Done() && input.size() > 0 && total <= kMaxDrainBytes) {
     error_code ec;
-    auto used = body_.Decode(Buffered(input), discard, ec);
+    auto used = body_.Decode(connection_.BufferedInput(), discard, ec);
     input.consume(used);
     total += used;
     discard.clear();

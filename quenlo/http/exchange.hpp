@@ -49,8 +49,8 @@ class Exchange final : public Request, public ResponseWriter {
   // --- For the connection
   void FireCancellation() { cancellation_.Fire(); }
   [[nodiscard]] bool EndsOnShutdown() const { return endsOnShutdown_; }
-  // The handler has returned: no peer-watching read starts any more. One still out is stopped
-  // by StopWatch, which keeps what it read.
+  // The handler has returned: no peer-watching read starts any more. One still out
+  // (WatchOutstanding) is stopped by StopWatch, which keeps what it read.
   void HandlerReturned() { handlerReturned_ = true; }
   [[nodiscard]] bool WatchOutstanding() const { return watching_ && !watchEnded_.Fired(); }
   boost::asio::awaitable<void> StopWatch();
