@@ -11,7 +11,7 @@ if(NOT count EQUAL 1)
 endif()
 execute_process(COMMAND ${DPKG_DEB} -c ${debs} OUTPUT_VARIABLE contents)
 foreach(path ./usr/bin/quenlo ./usr/bin/vantrel ./usr/lib/systemd/system/quenlo.service
-    ./usr/share/doc/quenlo/README.md)
+    ./usr/share/doc/quenlo/README.md ./usr/share/doc/quenlo/examples/nginx-site.conf)
   string(FIND "${contents}" " ${path}\n" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "${path} is not in the package:\n${contents}")

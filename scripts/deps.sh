@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs whatever Debian packages the build and the tests need and are missing.
+# Installs whatever Debian packages the build needs and are missing; with --tests, also what
+# only the tests use (nginx and iproute2 for the deployment test).
 set -euo pipefail
 packages=(g++ cmake make pkg-config tzdata ca-certificates
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
   libutf8proc-dev libcurl4-openssl-dev libgtest-dev libbenchmark-dev libabsl-dev
   dpkg-dev systemd)
+[ "${1:-}" = "--tests" ] && packages+=(nginx-light iproute2)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -16,4 +18,8 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Only the tests use nginx, each run its own: the system's service stays off.
+  if [[ " ${missing[*]} " == *" nginx-light "* ]] && [ -d /run/systemd/system ]; then
+    $SUDO systemctl disable --now nginx >/dev/null 2>&1 || true
+  fi
 fi

@@ -3,6 +3,7 @@
 # ASan+UBSan build; --tsan: the HTTP and service tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/deps.sh --tests
 dir=$(bash scripts/build.sh "$@" | tail -n 1)
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
