@@ -1,5 +1,6 @@
 #include "service/routes.hpp"
 
+#include "mcp/mcp_handler.hpp"
 #include "service/health_handler.hpp"
 #include "service/sse_handler.hpp"
 #include "service/submit_handler.hpp"
@@ -9,6 +10,7 @@ namespace quenlo {
 void RegisterRoutes(http::Router& router, std::shared_ptr<SSEManager> sseManager) {
   router.Handle("/health", handleHealth);
   router.Handle("/mcp/v1/submit", handleSubmit);
+  router.Handle("/mcp", handleMCP);
   router.Handle("/sse", [sseManager](http::ResponseWriter& w, http::Request& r) {
     return handleSSE(w, r, sseManager);
   });

@@ -1,28 +1,20 @@
 #include "service/submit_handler.hpp"
 
-#include "http/url.hpp"
 #include "json/envelope_reader.hpp"
 #include "json/writer.hpp"
 #include "log/logger.hpp"
+#include "service/request_id.hpp"
+#include "service/stream_host.hpp"
 #include "service/time_conversion.hpp"
 #include "service/time_operations.hpp"
 #include "timefmt/moment.hpp"
 #include "util/errors.hpp"
-#include "util/uuid.hpp"
 
 namespace quenlo {
 namespace {
 
 constexpr std::string_view kInvalidBody = "无效的请求体";
 constexpr std::string_view kUnsupportedType = "不支持的请求类型";
-
-// The Host field names where the caller reached us, behind a proxy too; only a well-formed
-// host[:port] is taken into the stream address.
-std::string_view StreamHost(const http::Request& r) {
-  const auto* host = r.Header().Get("Host");
-  return host != nullptr && http::IsHostAndPort(*host) ? std::string_view(*host)
-                                                       : kDefaultStreamHost;
-}
 
 OperationOutcome Dispatch(const MCPRequest& request, std::string_view streamHost) {
   if (request.Type == "get_current_time") {
@@ -78,12 +70,7 @@ boost::system::result<std::string> WriteResponseLine(const MCPResponse& response
 }
 
 boost::asio::awaitable<void> handleSubmit(http::ResponseWriter& w, http::Request& r) {
-  auto started = timefmt::Moment::Now();
-  auto uuid = NewUuid();
-  if (!uuid) {
-    throw http::RequestAbort(uuid.error().message());
-  }
-  auto requestID = "req-" + std::to_string(started.unixNanos) + "-" + uuid->substr(0, 8);
+  auto requestID = NewRequestID();
   auto& logger = log::Default();
   logger.Info("处理MCP提交请求", {log::Text("request_id", requestID)});
 

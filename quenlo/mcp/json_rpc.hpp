@@ -1,0 +1,49 @@
+// JSON-RPC 2.0 as MCP carries it: one message read from a body, replies written as JSON text.
+#pragma once
+
+#include <boost/json/value.hpp>
+#include <boost/system/result.hpp>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "json/value.hpp"
+
+namespace quenlo::mcp {
+
+inline constexpr int kParseError = -32700;
+inline constexpr int kInvalidRequest = -32600;
+inline constexpr int kMethodNotFound = -32601;
+inline constexpr int kInvalidParams = -32602;
+// Refusals of the transport (origin, HTTP method, protocol version), as MCP servers send them.
+inline constexpr int kServerError = -32000;
+
+// A request's id, echoed exactly: a string or an integer; null when none could be read.
+using RequestId = std::variant<std::nullptr_t, std::string, std::int64_t>;
+
+struct Message {
+  enum class Kind { kRequest, kNotification, kResponse };
+  Kind kind = Kind::kRequest;
+  RequestId id = nullptr;      // requests and responses
+  std::string method;          // requests and notifications
+  boost::json::value params;   // null when absent
+};
+
+// Why a body is not a message: its JSON-RPC code and a message for the reply.
+struct MessageRefusal {
+  int code = kInvalidRequest;
+  std::string message;
+};
+
+// Reads a body that must hold exactly one JSON-RPC 2.0 message: an object with "jsonrpc":"2.0"
+// and a string "method" (a request when it has an id, a notification otherwise), or a response
+// (an id and one of "result" and "error"). A batch (an array) is refused. An id is a string or
+// an integer in the signed 64-bit range; params, when present, an object or an array (which
+// no method of ours takes).
+[[nodiscard]] boost::system::result<Message, MessageRefusal> ReadMessage(std::string_view body);
+
+[[nodiscard]] std::string ResultReply(const RequestId& id, const json::Value& result);
+[[nodiscard]] std::string ErrorReply(const RequestId& id, int code, std::string_view message);
+
+}  // namespace quenlo::mcp

@@ -1,0 +1,13 @@
+// The MCP endpoint: MCP's Streamable HTTP transport, stateless, with JSON replies only.
+#pragma once
+
+#include "http/handler.hpp"
+
+namespace quenlo {
+
+// POST carries one JSON-RPC message, answered as mcp::AnswerMessage says. Other methods get
+// 405, a foreign Origin 403, an MCP-Protocol-Version we do not speak 400. A message is read
+// whole, up to 1 MiB.
+boost::asio::awaitable<void> handleMCP(http::ResponseWriter& w, http::Request& r);
+
+}  // namespace quenlo

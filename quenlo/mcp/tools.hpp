@@ -1,0 +1,33 @@
+// The tools MCP clients call: their descriptions and schemas, and running them.
+#pragma once
+
+#include <boost/json/value.hpp>
+#include <boost/system/result.hpp>
+#include <string>
+#include <string_view>
+
+#include "json/value.hpp"
+
+namespace quenlo::mcp {
+
+// The tools/list result: every tool with its description, input and output schemas and
+// annotations.
+[[nodiscard]] const json::Value& ToolList();
+
+struct ToolResult {
+  json::Value result;   // the tools/call result: the data as structured and as text, or isError
+  std::string failure;  // the operation's message when it failed, empty otherwise
+};
+
+// An unknown tool, or arguments that do not match its input schema: invalid params.
+struct ParamsRefusal {
+  std::string message;
+};
+
+// Runs tool `name` through the same operation the submit endpoint runs, with `arguments` (an
+// object, or null when absent) checked against the tool's input schema first. `streamHost`
+// goes into a subscription's stream address.
+[[nodiscard]] boost::system::result<ToolResult, ParamsRefusal> CallTool(
+    std::string_view name, const boost::json::value& arguments, std::string_view streamHost);
+
+}  // namespace quenlo::mcp

@@ -1,0 +1,17 @@
+// What the MCP endpoint checks of a request before it reads a message: origin and revision.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quenlo::mcp {
+
+// MCP's defence against DNS rebinding: a browser page may call only from this machine. An
+// Origin must name localhost, 127.0.0.1 or [::1] (any scheme, any port); an absent Origin (any
+// client that is not a browser) passes.
+[[nodiscard]] bool IsAllowedOrigin(const std::string* origin);
+
+// An MCP-Protocol-Version field names a revision we speak; an absent field passes.
+[[nodiscard]] bool IsSpokenVersion(const std::string* version);
+
+}  // namespace quenlo::mcp

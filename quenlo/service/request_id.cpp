@@ -1,0 +1,18 @@
+#include "service/request_id.hpp"
+
+#include "http/handler.hpp"
+#include "timefmt/moment.hpp"
+#include "util/uuid.hpp"
+
+namespace quenlo {
+
+std::string NewRequestID() {
+  auto started = timefmt::Moment::Now();  // read before the UUID is drawn
+  auto uuid = NewUuid();
+  if (!uuid) {
+    throw http::RequestAbort(uuid.error().message());
+  }
+  return "req-" + std::to_string(started.unixNanos) + "-" + uuid->substr(0, 8);
+}
+
+}  // namespace quenlo
