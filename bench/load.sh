@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Load on a local quenlo with wrk: /health, then a get_current_time submit. Installs wrk when
-# missing. Usage: bench/load.sh [seconds] [connections]
+# Load on a local quenlo with wrk: /health, a get_current_time submit, and the same operation
+# as an MCP tools/call; for each, requests per second and per CPU-second of the server.
+# Installs wrk when missing. Usage: bench/load.sh [seconds] [connections]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
@@ -9,16 +10,33 @@ command -v wrk >/dev/null || { apt-get update -qq && apt-get install -y -qq wrk;
 bash scripts/build.sh >/dev/null
 ./build/quenlo > /tmp/quenlo-load.log &
 server=$!
-trap 'kill -INT $server; wait $server || true' EXIT
-for _ in $(seq 100); do curl -s localhost:8080/health >/dev/null && break; sleep 0.05; done
-script=$(mktemp --suffix=.lua)
-cat > "$script" <<'LUA'
+work=$(mktemp -d)
+trap 'kill -INT $server; wait $server || true; rm -rf "$work"' EXIT
+for _ in $(seq 100); do (exec 3<>/dev/tcp/127.0.0.1/8080) 2>/dev/null && break; sleep 0.05; done
+
+post() {
+  cat > "$work/$1.lua" <<LUA
 wrk.method = "POST"
 wrk.headers["Content-Type"] = "application/json"
-wrk.body = '{"type":"get_current_time","data":{"format":"%Y-%m-%d %H:%M:%S"}}'
+wrk.body = '$2'
 LUA
-echo "== /health"
-wrk -t1 -c"$connections" -d"${seconds}s" http://127.0.0.1:8080/health
-echo "== /mcp/v1/submit get_current_time"
-wrk -t1 -c"$connections" -d"${seconds}s" -s "$script" http://127.0.0.1:8080/mcp/v1/submit
-rm -f "$script"
+}
+post submit '{"type":"get_current_time","data":{"format":"%Y-%m-%d %H:%M:%S"}}'
+post mcp '{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_current_time","arguments":{"format":"%Y-%m-%d %H:%M:%S"}}}'
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$server/stat"; }
+run() {
+  local name=$1 path=$2 script=${3:-}
+  local before after requests
+  before=$(cpu_ticks)
+  wrk -t1 -c"$connections" -d"${seconds}s" ${script:+-s "$script"} "http://127.0.0.1:8080$path" \
+    > "$work/out"
+  after=$(cpu_ticks)
+  requests=$(awk '/requests in/ {print $1}' "$work/out")
+  awk -v n="$name" -v r="$requests" -v t="$((after - before))" -v hz="$(getconf CLK_TCK)" \
+    -v s="$seconds" 'BEGIN { printf "%-8s %9d requests  %9.0f/s  %9.0f per server CPU-second\n",
+      n, r, r / s, r / (t / hz) }'
+}
+run health /health
+run submit /mcp/v1/submit "$work/submit.lua"
+run mcp /mcp "$work/mcp.lua"

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs whatever Debian packages the build needs and are missing; with --tests, also what
-# only the tests use (nginx and iproute2 for the deployment test).
+# only the tests use (nginx and iproute2 for the deployment test, Node and npm for the MCP peers).
 set -euo pipefail
 packages=(g++ cmake make pkg-config tzdata ca-certificates
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
   libutf8proc-dev libcurl4-openssl-dev libgtest-dev libbenchmark-dev libabsl-dev
   dpkg-dev systemd)
-[ "${1:-}" = "--tests" ] && packages+=(nginx-light iproute2)
+if [ "${1:-}" = "--tests" ]; then
+  packages+=(nginx-light iproute2)
+  # The MCP peers' tests need Node 18 or later; a Node installed some other way is kept.
+  command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

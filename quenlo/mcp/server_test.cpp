@@ -1,0 +1,271 @@
+#include "mcp/server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include "testing/captured_log.hpp"
+
+namespace quenlo::mcp {
+namespace {
+
+boost::json::object Reply(const Answer& answer) {
+  return boost::json::parse(answer.body).as_object();
+}
+
+// Every body that is not a message we take: 400, the code, a null id, nothing dispatched.
+TEST(AnswerMessage, RefusesWhatIsNotOneJsonRpcMessageWithANullId) {
+  struct Row {
+    const char* body;
+    int code;
+  };
+  const Row rows[] = {
+      {"", -32700},
+      {"{", -32700},
+      {R"({"jsonrpc":"2.0","id":1,"method":"ping"} {})", -32700},  // one message per body
+      {"\xff", -32700},
+      {R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", -32600},  // a batch
+      {"[]", -32600},
+      {"42", -32600},
+      {"null", -32600},
+      {R"({"id":1,"method":"ping"})", -32600},                    // no version
+      {R"({"jsonrpc":"1.0","id":1,"method":"ping"})", -32600},
+      {R"({"jsonrpc":2.0,"id":1,"method":"ping"})", -32600},
+      {R"({"jsonrpc":"2.0","id":1,"method":7})", -32600},
+      {R"({"jsonrpc":"2.0","id":null,"method":"ping"})", -32600},  // MCP ids are never null
+      {R"({"jsonrpc":"2.0","id":1.5,"method":"ping"})", -32600},
+      {R"({"jsonrpc":"2.0","id":true,"method":"ping"})", -32600},
+      {R"({"jsonrpc":"2.0","id":{},"method":"ping"})", -32600},
+      {R"({"jsonrpc":"2.0","id":18446744073709551615,"method":"ping"})", -32600},
+      {R"({"jsonrpc":"2.0","id":1,"method":"ping","params":"x"})", -32600},
+      {R"({"jsonrpc":"2.0","id":1})", -32600},                     // neither kind
+      {R"({"jsonrpc":"2.0","id":1,"result":{},"error":{}})", -32600},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.body);
+    auto answer = AnswerMessage(row.body, "localhost:8080");
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_TRUE(answer.refused);
+    EXPECT_FALSE(answer.failure.empty());
+    auto reply = Reply(answer);
+    EXPECT_EQ(reply.at("jsonrpc"), "2.0");
+    EXPECT_TRUE(reply.at("id").is_null());
+    EXPECT_EQ(reply.at("error").at("code"), row.code);
+  }
+}
+
+TEST(AnswerMessage, EchoesTheIdExactly) {
+  for (const char* id : {"0", "-7", "9223372036854775807", R"("abc")", R"("")", R"("\u00e9")"}) {
+    SCOPED_TRACE(id);
+    auto answer = AnswerMessage(std::string(R"({"jsonrpc":"2.0","method":"ping","id":)") + id + "}",
+                                "h");
+    ASSERT_EQ(answer.status, 200);
+    auto reply = Reply(answer);
+    EXPECT_EQ(boost::json::serialize(reply.at("id")),
+              boost::json::serialize(boost::json::parse(id)));
+    EXPECT_EQ(reply.at("result"), boost::json::object());
+  }
+}
+
+TEST(AnswerMessage, AcceptsNotificationsAndClientResponsesWith202AndNoBody) {
+  for (const char* body :
+       {R"({"jsonrpc":"2.0","method":"notifications/initialized"})",
+        R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":3}})",
+        R"({"jsonrpc":"2.0","method":"no/such/notification"})",
+        R"({"jsonrpc":"2.0","id":"s1","result":{}})",
+        R"({"jsonrpc":"2.0","id":4,"error":{"code":-1,"message":"no"}})"}) {
+    SCOPED_TRACE(body);
+    auto answer = AnswerMessage(body, "h");
+    EXPECT_EQ(answer.status, 202);
+    EXPECT_TRUE(answer.body.empty());
+    EXPECT_FALSE(answer.refused);
+  }
+}
+
+TEST(AnswerMessage, NegotiatesTheRevisionAndNamesTheServer) {
+  struct Row {
+    const char* asked;
+    const char* answered;
+  };
+  const Row rows[] = {{R"("2025-11-25")", "2025-11-25"}, {R"("2025-06-18")", "2025-06-18"},
+                      {R"("2025-03-26")", "2025-03-26"}, {R"("2024-11-05")", "2025-11-25"},
+                      {R"("2099-01-01")", "2025-11-25"}, {"7", "2025-11-25"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.asked);
+    auto answer = AnswerMessage(
+        std::string(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":)") +
+            row.asked + R"(,"capabilities":{},"clientInfo":{"name":"t","version":"1"}}})",
+        "h");
+    ASSERT_EQ(answer.status, 200);
+    auto result = Reply(answer).at("result").as_object();
+    EXPECT_EQ(result.at("protocolVersion"), row.answered);
+    EXPECT_EQ(result.at("capabilities").at("tools").at("listChanged"), false);
+    EXPECT_EQ(result.at("serverInfo").at("name"), "quenlo");
+    EXPECT_FALSE(result.at("serverInfo").at("version").as_string().empty());
+  }
+}
+
+TEST(AnswerMessage, UnknownMethodsAndBadParamsAreErrorsOfTheRequest) {
+  struct Row {
+    const char* body;
+    int code;
+  };
+  const Row rows[] = {
+      {R"({"jsonrpc":"2.0","id":1,"method":"resources/list"})", -32601},
+      {R"({"jsonrpc":"2.0","id":1,"method":"prompts/list"})", -32601},
+      {R"({"jsonrpc":"2.0","id":1,"method":"logging/setLevel","params":{"level":"info"}})", -32601},
+      {R"({"jsonrpc":"2.0","id":1,"method":"Ping"})", -32601},
+      {R"({"jsonrpc":"2.0","id":1,"method":"ping","params":[1]})", -32602},
+      {R"({"jsonrpc":"2.0","id":1,"method":"tools/call"})", -32602},
+      {R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":5}})", -32602},
+      {R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"nope"}})", -32602},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.body);
+    auto answer = AnswerMessage(row.body, "h");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_FALSE(answer.refused);
+    EXPECT_FALSE(answer.failure.empty());
+    auto reply = Reply(answer);
+    EXPECT_EQ(reply.at("id"), 1);
+    EXPECT_EQ(reply.at("error").at("code"), row.code);
+    EXPECT_FALSE(reply.contains("result"));
+  }
+}
+
+TEST(AnswerMessage, ListsEachToolWithSchemasAndAnnotations) {
+  auto answer = AnswerMessage(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})", "h");
+  auto tools = Reply(answer).at("result").at("tools").as_array();
+  struct Expected {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> required;
+  };
+  const Expected expected[] = {
+      {"get_current_time", {"format", "timezone"}, {}},
+      {"convert_time", {"source_timezone", "target_timezone", "time"},
+       {"source_timezone", "time", "target_timezone"}},
+      {"subscribe_time_stream", {"format", "interval", "timezone"}, {}},
+  };
+  ASSERT_EQ(tools.size(), 3u);
+  for (std::size_t i = 0; i < tools.size(); ++i) {
+    const auto& tool = tools[i].as_object();
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(tool.at("name"), expected[i].name);
+    EXPECT_FALSE(tool.at("description").as_string().empty());
+    const auto& input = tool.at("inputSchema").as_object();
+    EXPECT_EQ(input.at("type"), "object");
+    EXPECT_EQ(input.at("additionalProperties"), false);
+    std::vector<std::string> names;
+    for (const auto& property : input.at("properties").as_object()) {
+      names.emplace_back(property.key());
+      EXPECT_FALSE(property.value().at("description").as_string().empty());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expected[i].arguments);
+    std::vector<std::string> required;
+    if (const auto* list = input.if_contains("required")) {
+      for (const auto& r : list->as_array()) required.emplace_back(r.as_string());
+    }
+    EXPECT_EQ(required, expected[i].required);
+    EXPECT_EQ(tool.at("outputSchema").at("type"), "object");
+    EXPECT_EQ(tool.at("annotations").at("readOnlyHint"), true);
+    EXPECT_EQ(tool.at("annotations").at("openWorldHint"), false);
+  }
+}
+
+std::string Call(std::string_view tool, std::string_view arguments) {
+  return std::string(R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":")") +
+         std::string(tool) + R"(","arguments":)" + std::string(arguments) + "}}";
+}
+
+TEST(AnswerMessage, RefusesArgumentsThatDoNotMatchTheSchemaBeforeTheOperationRuns) {
+  testing::CapturedLog log;
+  struct Row {
+    const char* tool;
+    const char* arguments;
+  };
+  const Row rows[] = {
+      {"get_current_time", R"({"timezone":5})"},
+      {"get_current_time", R"({"format":null})"},
+      {"get_current_time", R"({"zone":"UTC"})"},  // no additional properties
+      {"get_current_time", "[]"},
+      {"get_current_time", R"("x")"},
+      {"convert_time", R"({"time":"09:00","target_timezone":"UTC"})"},
+      {"convert_time", R"({"source_timezone":"UTC","time":900,"target_timezone":"UTC"})"},
+      {"subscribe_time_stream", R"({"interval":2.5})"},
+      {"subscribe_time_stream", R"({"interval":"2"})"},
+      {"subscribe_time_stream", R"({"interval":true})"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.tool) + " " + row.arguments);
+    auto answer = AnswerMessage(Call(row.tool, row.arguments), "h");
+    EXPECT_EQ(answer.tool, row.tool);
+    EXPECT_EQ(Reply(answer).at("error").at("code"), -32602);
+  }
+  EXPECT_TRUE(log.Records().empty()) << "an operation ran";
+}
+
+// structuredContent is exactly the operation's data, and the text item holds the same as JSON.
+TEST(AnswerMessage, CallsRunTheOperationsAndCarryTheirDataTwice) {
+  struct Row {
+    const char* tool;
+    const char* arguments;
+    const char* key;
+    const char* value;
+  };
+  const Row rows[] = {
+      {"get_current_time", R"({"timezone":"Asia/Kolkata"})", "utc_offset", "+05:30"},
+      {"get_current_time", "{}", "current_time", nullptr},
+      {"convert_time",
+       R"({"source_timezone":"Asia/Kolkata","time":"09:00","target_timezone":"Asia/Kathmandu"})",
+       "time_difference", "+0.25h"},
+      {"subscribe_time_stream", R"({"interval":3.0,"format":"%H"})", "sse_url",
+       "http://time.example:81/sse?interval=3&format=%25H"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.tool);
+    auto answer = AnswerMessage(Call(row.tool, row.arguments), "time.example:81");
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.failure.empty());
+    auto result = Reply(answer).at("result").as_object();
+    EXPECT_FALSE(result.contains("isError"));
+    const auto& data = result.at("structuredContent").as_object();
+    ASSERT_TRUE(data.contains(row.key)) << boost::json::serialize(data);
+    if (row.value != nullptr) {
+      EXPECT_EQ(data.at(row.key), row.value);
+    }
+    const auto& content = result.at("content").as_array();
+    ASSERT_EQ(content.size(), 1u);
+    EXPECT_EQ(content[0].at("type"), "text");
+    EXPECT_EQ(boost::json::parse(content[0].at("text").as_string()), data);
+  }
+}
+
+TEST(AnswerMessage, AFailedOperationIsAToolResultWithIsError) {
+  struct Row {
+    const char* tool;
+    const char* arguments;
+    const char* text;
+  };
+  const Row rows[] = {
+      {"get_current_time", R"({"timezone":"Nowhere/City"})", "时间格式化失败: 未知的时区"},
+      {"get_current_time", R"({"format":"no layout"})", "时间格式化失败: 无效的时间格式"},
+      {"convert_time", R"({"source_timezone":"UTC","time":"2026-02-30 09:00","target_timezone":"UTC"})",
+       "时间转换失败: 无效的时间"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.arguments);
+    auto answer = AnswerMessage(Call(row.tool, row.arguments), "h");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.failure, row.text);
+    auto result = Reply(answer).at("result").as_object();
+    EXPECT_EQ(result.at("isError"), true);
+    EXPECT_FALSE(result.contains("structuredContent"));
+    EXPECT_EQ(result.at("content").at(0).at("text"), row.text);
+  }
+}
+
+}  // namespace
+}  // namespace quenlo::mcp
