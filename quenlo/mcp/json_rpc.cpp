@@ -37,9 +37,9 @@ json::Value IdValue(const RequestId& id) {
   return nullptr;
 }
 
-std::string Reply(const RequestId& id, std::string_view member, const json::Value& content) {
+std::string Reply(const RequestId& id, std::string_view member, json::Value content) {
   json::Object reply{{"jsonrpc", "2.0"}, {"id", IdValue(id)}};
-  reply.emplace(member, content);
+  reply.emplace(member, std::move(content));
   std::string out;
   if (!json::AppendValue(out, reply)) {
     // Our results never hold a NaN or an infinity; should one appear, the caller still gets
@@ -62,7 +62,7 @@ boost::system::result<Message, MessageRefusal> ReadMessage(std::string_view body
   if (value.is_array()) {
     return Invalid("batches are not supported");
   }
-  const auto* object = value.if_object();
+  auto* object = value.if_object();
   if (object == nullptr) {
     return Invalid("a message is a JSON object");
   }
@@ -91,17 +91,17 @@ boost::system::result<Message, MessageRefusal> ReadMessage(std::string_view body
   }
   message.method = std::string(method->get_string());
   message.kind = id != nullptr ? Message::Kind::kRequest : Message::Kind::kNotification;
-  if (const auto* params = object->if_contains("params")) {
+  if (auto* params = object->if_contains("params")) {
     if (!params->is_object() && !params->is_array()) {
       return Invalid("\"params\" must be an object");
     }
-    message.params = *params;
+    message.params = std::move(*params);  // same storage: no copy
   }
   return message;
 }
 
-std::string ResultReply(const RequestId& id, const json::Value& result) {
-  return Reply(id, "result", result);
+std::string ResultReply(const RequestId& id, json::Value result) {
+  return Reply(id, "result", std::move(result));
 }
 
 std::string ErrorReply(const RequestId& id, int code, std::string_view message) {

@@ -43,7 +43,7 @@ struct MessageRefusal {
 // no method of ours takes).
 [[nodiscard]] boost::system::result<Message, MessageRefusal> ReadMessage(std::string_view body);
 
-[[nodiscard]] std::string ResultReply(const RequestId& id, const json::Value& result);
+[[nodiscard]] std::string ResultReply(const RequestId& id, json::Value result);
 [[nodiscard]] std::string ErrorReply(const RequestId& id, int code, std::string_view message);
 
 }  // namespace quenlo::mcp

@@ -57,7 +57,7 @@ Answer CallToolAnswer(const Message& message, const boost::json::object& params,
   if (!called) {
     answer = Failed(message, kInvalidParams, "Invalid params: " + called.error().message);
   } else {
-    answer = Replied(200, ResultReply(message.id, called->result), message.method);
+    answer = Replied(200, ResultReply(message.id, std::move(called->result)), message.method);
     answer.failure = std::move(called->failure);
   }
   answer.tool = std::string(name->get_string());
