@@ -69,26 +69,38 @@ void Exchange::StartWatch() {
   }
   watching_ = true;
   connection_.watcher = this;
-  asio::co_spawn(connection_.Socket().get_executor(), Watch(connection_.shared_from_this()),
-                 asio::detached);
+  // A handler that waits may wait long (an event stream): while the peer sends nothing, the
+  // watch holds no read buffer and no coroutine, only a readiness wait.
+  auto& input = connection_.Input();
+  if (input.size() == 0) {
+    input.shrink_to_fit();
+  }
+  connection_.Socket().async_wait(
+      asio::socket_base::wait_read,
+      [c = connection_.shared_from_this()](error_code ec) { OnWatchReadable(*c, ec); });
 }
 
 // One read with no time limit while the handler runs. Bytes that arrive belong to the next
 // request and are kept; a failed read means the peer went away, and an ended one that it is
 // done sending.
-asio::awaitable<void> Exchange::Watch(std::shared_ptr<Connection> c) {
-  auto& input = c->Input();
-  // A handler that waits may wait long (an event stream): keep no idle read buffer meanwhile.
-  if (input.size() == 0) {
-    input.shrink_to_fit();
+void Exchange::OnWatchReadable(Connection& c, error_code ec) {
+  if (!ec) {
+    auto& input = c.Input();
+    auto n = c.Socket().read_some(input.prepare(512), ec);  // non-blocking
+    input.commit(n);
+    if (ec == asio::error::would_block && !c.Closed()) {
+      // Readiness without data: wait again.
+      c.Socket().async_wait(asio::socket_base::wait_read,
+                            [self = c.shared_from_this()](error_code again) {
+                              OnWatchReadable(*self, again);
+                            });
+      return;
+    }
   }
-  auto [ec, n] =
-      co_await c->Socket().async_read_some(input.prepare(512), asio::as_tuple(asio::use_awaitable));
-  input.commit(n);
   if (ec == asio::error::eof) {
-    c->NotePeerDone();
+    c.NotePeerDone();
   }
-  if (auto* x = c->watcher) {
+  if (auto* x = c.watcher) {
     if (ec && ec != asio::error::operation_aborted) {
       x->cancellation_.Fire();
     }
@@ -255,7 +267,10 @@ asio::awaitable<error_code> Exchange::Flush() {
   auto ec = co_await connection_.WriteAll(wire, NextWriteDeadline());
   NoteSent(ec);
   std::string().swap(wire);
-  headerSent_ = true;
+  if (!headerSent_) {
+    headerSent_ = true;
+    responseFields_ = Headers();  // sent; changes would have no effect now
+  }
   co_return ec;
 }
 

@@ -67,9 +67,9 @@ class Exchange final : public Request, public ResponseWriter {
   [[nodiscard]] bool WriteFailed() const { return writeFailed_; }
   [[nodiscard]] bool CloseAfter() const { return closeAfter_ || closeRequested_; }
 
-  // The peer-watching read; it reaches the exchange through the connection, which forgets the
-  // exchange when it goes away.
-  static boost::asio::awaitable<void> Watch(std::shared_ptr<Connection> connection);
+  // The peer-watching read, once the socket is readable; it reaches the exchange through the
+  // connection, which forgets the exchange when it goes away.
+  static void OnWatchReadable(Connection& connection, boost::system::error_code ec);
 
  private:
   void StartWatch();

@@ -7,6 +7,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <chrono>
 #include <random>
+#include <vector>
 
 #include "http/url.hpp"
 #include "json/writer.hpp"
@@ -76,6 +77,55 @@ std::string TimeUpdateEvent(const timefmt::Moment& moment, std::string_view form
   event += "}\n\n";
   return event;
 }
+
+// Renderings have a resolution of one second, so streams of the same layout, zone and interval
+// that tick in the same second send the same event: each thread renders it once per second.
+class EventsOfTheSecond {
+ public:
+  struct Event {
+    const timefmt::NamedZone* zone;
+    std::int64_t interval;
+    std::string format;
+    std::string rendering;
+    std::string text;
+  };
+
+  const Event& Get(const timefmt::Moment& moment, std::string_view format, std::int64_t interval) {
+    auto second = moment.UnixSeconds();
+    if (second != second_) {
+      if (second < second_) {  // a tick late into the next second: not worth keeping
+        return Render(scratch_, moment, format, interval);
+      }
+      second_ = second;
+      events_.clear();
+    }
+    for (auto& event : events_) {
+      if (event.zone == moment.zone && event.interval == interval && event.format == format) {
+        return event;
+      }
+    }
+    if (events_.size() == kMaxKinds) {
+      return Render(scratch_, moment, format, interval);
+    }
+    return Render(events_.emplace_back(), moment, format, interval);
+  }
+
+ private:
+  static constexpr std::size_t kMaxKinds = 64;
+
+  static const Event& Render(Event& event, const timefmt::Moment& moment, std::string_view format,
+                             std::int64_t interval) {
+    event.zone = moment.zone;
+    event.interval = interval;
+    event.format.assign(format);
+    event.text = TimeUpdateEvent(moment, format, interval, event.rendering);
+    return event;
+  }
+
+  std::int64_t second_ = INT64_MIN;
+  std::vector<Event> events_;
+  Event scratch_;
+};
 
 // The one timer a stream waits on: it expires at the next tick, and a message or the request's
 // cancellation cancels it to wake the stream early.
@@ -160,7 +210,7 @@ asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
   });
 
   std::minstd_rand random(std::random_device{}());
-  std::string rendering;
+  thread_local EventsOfTheSecond events;
   auto lastWrite = Clock::now();
   for (;;) {
     auto now = Clock::now();
@@ -193,13 +243,14 @@ asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
       moment.zone = zone;
       auto missed = late / period;
       nextTick = SaturatingAdd(nextTick, period * (missed + 1));
-      (void)w.Write(TimeUpdateEvent(moment, format, interval, rendering));
-      (void)co_await w.Flush();
-      lastWrite = now;
+      const auto& event = events.Get(moment, format, interval);
+      (void)w.Write(event.text);
       if (logger.Enabled(log::Level::kDebug)) {
         logger.Debug("发送SSE时间更新",
-                     {log::Text("client_id", clientID), log::Text("time", rendering)});
+                     {log::Text("client_id", clientID), log::Text("time", event.rendering)});
       }
+      (void)co_await w.Flush();
+      lastWrite = now;
       continue;
     }
     if (auto queued = client->Channel.TryReceive()) {
