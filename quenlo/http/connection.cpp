@@ -53,8 +53,9 @@ Connection::Connection(std::shared_ptr<ServerState> server, tcp::socket socket)
 }
 
 asio::awaitable<void> Connection::Serve(std::shared_ptr<Connection> self) {
-  Unregistering guard{self};
-  co_await self->Cycle();
+  // Not a coroutine itself: the cycle's frame is the only one a connection keeps.
+  auto& connection = *self;
+  return connection.Cycle(std::move(self));
 }
 
 void Connection::CloseForShutdown(bool wasNew) {
@@ -176,6 +177,29 @@ asio::awaitable<void> Connection::LingerAndClose() {
   Close();
 }
 
+// Kept out of the cycle's coroutine, whose frame holds every local of its body for the whole life
+// of the connection.
+std::string Connection::RefusalReplyFor(const HeadReader& reader, RequestHead& head) {
+  auto refusal = reader.GetStatus() == HeadReader::Status::kRefused
+                     ? std::optional<HeadRefusal>(reader.Refusal())
+                     : ValidateHead(head);
+  return refusal ? RefusalReply(refusal->status, refusal->detail) : std::string();
+}
+
+void Connection::ReportAbort(const std::exception_ptr& aborted) {
+  std::string reason;
+  try {
+    std::rethrow_exception(aborted);
+  } catch (const RequestAbort& abort) {
+    reason = std::string(abort.what()) + "\n" + abort.StackTrace();
+  } catch (const std::exception& e) {
+    reason = e.what();
+  } catch (...) {
+    reason = "an exception of unknown type";
+  }
+  server_->Diagnostic("http: request from " + remote_ + " aborted: " + reason);
+}
+
 void Connection::BecomeActive(ConnectionState from) {
   if (!state.compare_exchange_strong(from, ConnectionState::kActive)) {
     // The shutdown counted this connection idle (or new), but a request had already begun: it is
@@ -184,7 +208,8 @@ void Connection::BecomeActive(ConnectionState from) {
   }
 }
 
-asio::awaitable<void> Connection::Cycle() {
+asio::awaitable<void> Connection::Cycle(std::shared_ptr<Connection> self) {
+  Unregistering guard{std::move(self)};
   const auto& options = server_->options;
   HeadReader reader(options.maxHeaderBytes);
   RequestHead head;
@@ -225,11 +250,9 @@ asio::awaitable<void> Connection::Cycle() {
       BecomeActive(ConnectionState::kNew);
     }
     auto writeDeadline = Clock::now() + options.writeTimeout;
-    auto refusal = reader.GetStatus() == HeadReader::Status::kRefused
-                       ? std::optional<HeadRefusal>(reader.Refusal())
-                       : ValidateHead(head);
-    if (refusal) {
-      co_await WriteAll(RefusalReply(refusal->status, refusal->detail), writeDeadline);
+    wire = RefusalReplyFor(reader, head);
+    if (!wire.empty()) {
+      co_await WriteAll(wire, writeDeadline);
       co_await LingerAndClose();
       co_return;
     }
@@ -242,13 +265,11 @@ asio::awaitable<void> Connection::Cycle() {
       x.AnswerDirectly(isOptions ? 200 : 400, !isOptions);
     } else {
       current_ = &x;
-      std::optional<std::string> aborted;
+      std::exception_ptr aborted;
       try {
         co_await server_->handler(x, x);
-      } catch (const RequestAbort& abort) {
-        aborted = std::string(abort.what()) + "\n" + abort.StackTrace();
-      } catch (const std::exception& e) {
-        aborted = e.what();
+      } catch (...) {
+        aborted = std::current_exception();
       }
       current_ = nullptr;
       x.HandlerReturned();
@@ -259,7 +280,7 @@ asio::awaitable<void> Connection::Cycle() {
         co_await x.StopWatch();
       }
       if (aborted) {
-        server_->Diagnostic("http: request from " + remote_ + " aborted: " + *aborted);
+        ReportAbort(aborted);
         co_return;
       }
     }

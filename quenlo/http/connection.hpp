@@ -9,6 +9,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/system/error_code.hpp>
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@
 namespace quenlo::http {
 
 class Exchange;
+class HeadReader;
+struct RequestHead;
 
 // kNew: accepted, no whole request head yet; kActive: a request is read or served; kIdle: kept
 // open between requests; kClosing: the shutdown is closing it. The shutdown moves idle (and old
@@ -69,11 +72,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
  private:
   // Every request of the connection, one after another. The steps of one request stay in this
-  // one coroutine: each nested coroutine would cost a frame per request.
-  boost::asio::awaitable<void> Cycle();
+  // one coroutine: each nested coroutine would cost a frame per request. `self` keeps the
+  // connection alive and registered until the cycle ends.
+  boost::asio::awaitable<void> Cycle(std::shared_ptr<Connection> self);
   // A whole head has arrived: the connection counts as active, even where the shutdown had
   // already marked it closing, since its request is answered.
   void BecomeActive(ConnectionState from);
+  // The layer's own reply when the head must not reach a handler; empty otherwise.
+  static std::string RefusalReplyFor(const HeadReader& reader, RequestHead& head);
+  void ReportAbort(const std::exception_ptr& aborted);
   boost::asio::awaitable<void> LingerAndClose();
   void SetDeadline(Clock::time_point when);
   void OnWatchdog();

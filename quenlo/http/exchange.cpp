@@ -26,9 +26,7 @@ Exchange::Exchange(Connection& connection, const RequestHead& head, BodyDecoder&
       head_(head),
       body_(body),
       readDeadline_(readDeadline),
-      writeDeadline_(writeDeadline),
-      cancellation_(connection.Socket().get_executor()),
-      watchEnded_(connection.Socket().get_executor()) {}
+      writeDeadline_(writeDeadline) {}
 
 Exchange::~Exchange() {
   if (connection_.watcher == this) {

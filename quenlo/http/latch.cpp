@@ -1,6 +1,7 @@
 #include "http/latch.hpp"
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 namespace quenlo::http {
@@ -29,7 +30,8 @@ void Latch::OnFire(std::function<void()> callback) {
 
 boost::asio::awaitable<void> Latch::Wait() {
   if (!timer_) {
-    timer_.emplace(executor_, boost::asio::steady_timer::time_point::max());
+    timer_ = std::make_unique<boost::asio::steady_timer>(
+        co_await boost::asio::this_coro::executor, boost::asio::steady_timer::time_point::max());
   }
   while (!fired_) {
     auto [ec] = co_await timer_->async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));

@@ -1,20 +1,19 @@
 // A one-shot signal on a single-threaded executor, with callbacks and an awaitable wait.
 #pragma once
 
-#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <vector>
 
 namespace quenlo::http {
 
-// Touched only from its executor's thread. Waiting after it fired returns at once; the timer
-// behind a wait exists only once somebody waits.
+// Touched only from one thread. Waiting after it fired returns at once. The timer behind a wait
+// exists only once somebody waits, on the waiter's executor: most latches are never waited on,
+// and every open event stream holds two.
 class Latch {
  public:
-  explicit Latch(boost::asio::any_io_executor executor) : executor_(std::move(executor)) {}
 
   void Fire();
   // Runs `callback` when the latch fires, or at once when it already has.
@@ -23,8 +22,7 @@ class Latch {
   boost::asio::awaitable<void> Wait();
 
  private:
-  boost::asio::any_io_executor executor_;
-  std::optional<boost::asio::steady_timer> timer_;
+  std::unique_ptr<boost::asio::steady_timer> timer_;
   bool fired_ = false;
   std::vector<std::function<void()>> callbacks_;
 };

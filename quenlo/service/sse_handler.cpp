@@ -24,9 +24,14 @@ namespace {
 namespace asio = boost::asio;
 using Clock = std::chrono::steady_clock;
 
-// The longest period that a signed 64-bit count of nanoseconds holds; larger intervals tick at
-// this period (about 292 years).
-constexpr std::int64_t kMaxPeriodSeconds = INT64_MAX / 1000000000;
+// `interval` tick units; intervals beyond what the clock holds tick at its longest duration (about
+// 292 years when the unit is a second).
+Clock::duration Period(std::int64_t interval, Clock::duration unit) {
+  if (interval >= Clock::duration::max() / unit) {
+    return Clock::duration::max();
+  }
+  return unit * interval;
+}
 
 // Streams wake on a 5 ms grid, so that thousands of streams share wake-ups; ticks still carry
 // the moment they fell due.
@@ -127,12 +132,162 @@ class EventsOfTheSecond {
   Event scratch_;
 };
 
+// A zone is asked for by name (none: the server's own); an unknown one is refused before the
+// stream begins.
+boost::system::result<const timefmt::NamedZone*> RequestedZone(std::string_view rawQuery) {
+  auto name = http::FormValue(rawQuery, "timezone");
+  if (name.empty()) {
+    return nullptr;
+  }
+  const auto* zone = timefmt::FindZone(name);
+  if (zone == nullptr) {
+    return make_error_code(Error::kUnknownTimeZone);
+  }
+  return zone;
+}
+
+void SetStreamFields(http::Headers& h) {
+  h.Set("Content-Type", "text/event-stream");
+  h.Set("Cache-Control", "no-cache");
+  h.Set("Connection", "keep-alive");
+  h.Set("Access-Control-Allow-Origin", "*");
+  // Proxies that buffer responses (nginx does by default) pass this stream on at once.
+  h.Set("X-Accel-Buffering", "no");
+}
+
 // The one timer a stream waits on: it expires at the next tick, and a message or the request's
 // cancellation cancels it to wake the stream early.
 struct Waiter {
   explicit Waiter(const asio::any_io_executor& ex) : timer(ex) {}
   asio::steady_timer timer;
 };
+
+// An open stream between its events: what it sends next and when. The coroutine that sends keeps
+// only this across its waits, and there are as many of them as there are open streams.
+class TimeStream {
+ public:
+  enum class Step { kWait, kWrite, kEnd };
+
+  TimeStream(http::ResponseWriter& w, http::Request& r, std::shared_ptr<SSEManager> manager,
+             const timefmt::NamedZone* zone, const asio::any_io_executor& ex,
+             StreamTiming timing);
+  ~TimeStream() {
+    // The ticker stops with the waiter, then the client is removed.
+    waiter_->timer.cancel();
+    manager_->RemoveClient(client_->ID);
+  }
+  TimeStream(const TimeStream&) = delete;
+  TimeStream& operator=(const TimeStream&) = delete;
+
+  // What to do now. kWrite leaves the bytes in Pending; kWait leaves the timer set.
+  Step Next(bool cancelled);
+  [[nodiscard]] std::string_view Pending() const { return pending_; }
+  // Drops what Pending held once it has been written.
+  void Written() { message_.clear(); }
+  asio::steady_timer& Timer() { return waiter_->timer; }
+
+ private:
+  const timefmt::NamedZone* zone_;
+  std::shared_ptr<SSEManager> manager_;
+  std::shared_ptr<SSEClient> client_;
+  std::shared_ptr<Waiter> waiter_;
+  std::string format_;
+  std::int64_t interval_;
+  Clock::duration period_;
+  Clock::duration keepAlive_;
+  Clock::time_point nextTick_;
+  Clock::time_point lastWrite_;
+  std::minstd_rand random_;
+  std::string message_;       // a broadcast event being written
+  std::string_view pending_;  // the bytes to write next
+};
+
+TimeStream::TimeStream(http::ResponseWriter& w, http::Request& r,
+                       std::shared_ptr<SSEManager> manager, const timefmt::NamedZone* zone,
+                       const asio::any_io_executor& ex, StreamTiming timing)
+    : zone_(zone),
+      manager_(std::move(manager)),
+      waiter_(std::make_shared<Waiter>(ex)),
+      format_(http::FormValue(r.RawQuery(), "format")),
+      interval_(StreamInterval(http::FormValue(r.RawQuery(), "interval"))),
+      period_(Period(interval_, timing.tickUnit)),
+      keepAlive_(timing.keepAlive),
+      lastWrite_(Clock::now()),
+      random_(std::random_device{}()) {
+  nextTick_ = SaturatingAdd(lastWrite_, period_);
+
+  auto uuid = NewUuid();
+  if (!uuid) {
+    throw http::RequestAbort(uuid.error().message());
+  }
+  client_ = manager_->AddClient(*uuid);
+
+  // A shutdown ends the stream like a departing client does.
+  r.EndOnShutdown();
+  r.OnCancelled([client = client_] {
+    log::Default().Info("SSE连接已关闭", {log::Text("client_id", client->ID)});
+  });
+  r.OnCancelled([waiter = waiter_] { waiter->timer.cancel(); });
+  // Messages come from other threads: the wake-up is posted to the stream's own.
+  client_->Channel.SetWaker([weak = std::weak_ptr<Waiter>(waiter_)] {
+    if (auto live = weak.lock()) {
+      asio::post(live->timer.get_executor(), [weak] {
+        if (auto waiter = weak.lock()) {
+          waiter->timer.cancel();
+        }
+      });
+    }
+  });
+  (void)w.Write(WelcomeEvent(client_->ID));
+}
+
+TimeStream::Step TimeStream::Next(bool cancelled) {
+  auto now = Clock::now();
+  bool tick = now >= nextTick_;
+  bool message = !client_->Channel.Empty();
+  int ready = int{cancelled} + int{tick} + int{message};
+  auto keepAliveDue = SaturatingAdd(lastWrite_, keepAlive_);
+  if (ready == 0 && now >= keepAliveDue) {
+    pending_ = kKeepAliveComment;
+    lastWrite_ = now;
+    return Step::kWrite;
+  }
+  if (ready == 0) {
+    waiter_->timer.expires_at(WakeTime(std::min(nextTick_, keepAliveDue)));
+    return Step::kWait;
+  }
+  // Among the sources that are ready, each is equally likely to be taken.
+  auto pick = static_cast<int>(random_() % static_cast<unsigned>(ready));
+  if (cancelled && pick-- == 0) {
+    return Step::kEnd;
+  }
+  if (tick && pick-- == 0) {
+    // The tick carries the wall-clock moment it fell due; ticks missed meanwhile are dropped.
+    auto late = now - nextTick_;
+    auto moment = timefmt::Moment::Now();
+    moment.unixNanos -= std::chrono::duration_cast<std::chrono::nanoseconds>(late).count();
+    moment.zone = zone_;
+    auto missed = late / period_;
+    nextTick_ = SaturatingAdd(nextTick_, period_ * (missed + 1));
+    thread_local EventsOfTheSecond events;
+    const auto& event = events.Get(moment, format_, interval_);
+    pending_ = event.text;
+    lastWrite_ = now;
+    if (auto& logger = log::Default(); logger.Enabled(log::Level::kDebug)) {
+      logger.Debug("发送SSE时间更新",
+                   {log::Text("client_id", client_->ID), log::Text("time", event.rendering)});
+    }
+    return Step::kWrite;
+  }
+  auto queued = client_->Channel.TryReceive();
+  if (!queued) {  // taken by nothing else, so only when the queue was closed meanwhile
+    return Step::kEnd;
+  }
+  message_ = BroadcastEvent(*queued);
+  pending_ = message_;
+  lastWrite_ = now;
+  return Step::kWrite;
+}
 
 }  // namespace
 
@@ -155,112 +310,29 @@ std::string BroadcastEvent(std::string_view message) {
 }
 
 asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
-                                std::shared_ptr<SSEManager> manager, Clock::duration keepAlive) {
-  // A zone is asked for by name; an unknown one is refused before the stream begins.
-  const timefmt::NamedZone* zone = nullptr;
-  if (auto name = http::FormValue(r.RawQuery(), "timezone"); !name.empty()) {
-    zone = timefmt::FindZone(name);
-    if (zone == nullptr) {
-      http::Error(w, 400, make_error_code(Error::kUnknownTimeZone).message());
-      co_return;
-    }
+                                std::shared_ptr<SSEManager> manager, StreamTiming timing) {
+  auto zone = RequestedZone(r.RawQuery());
+  if (!zone) {
+    http::Error(w, 400, zone.error().message());
+    co_return;
   }
-  auto& h = w.Header();
-  h.Set("Content-Type", "text/event-stream");
-  h.Set("Cache-Control", "no-cache");
-  h.Set("Connection", "keep-alive");
-  h.Set("Access-Control-Allow-Origin", "*");
-  // Proxies that buffer responses (nginx does by default) pass this stream on at once.
-  h.Set("X-Accel-Buffering", "no");
-
-  auto uuid = NewUuid();
-  if (!uuid) {
-    throw http::RequestAbort(uuid.error().message());
-  }
-  const std::string clientID = std::move(*uuid);
-  auto client = manager->AddClient(clientID);
-  struct Unregister {
-    SSEManager& manager;
-    const std::string& id;
-    ~Unregister() { manager.RemoveClient(id); }
-  } unregister{*manager, clientID};
-
-  // A shutdown ends the stream like a departing client does.
-  r.EndOnShutdown();
-  (void)w.Write(WelcomeEvent(clientID));
+  SetStreamFields(w.Header());
+  TimeStream stream(w, r, std::move(manager), *zone, co_await asio::this_coro::executor, timing);
   (void)co_await w.Flush();
-
-  const auto interval = StreamInterval(http::FormValue(r.RawQuery(), "interval"));
-  const auto format = http::FormValue(r.RawQuery(), "format");
-  const auto period = std::chrono::seconds(std::min(interval, kMaxPeriodSeconds));
-
-  auto ex = co_await asio::this_coro::executor;
-  auto waiter = std::make_shared<Waiter>(ex);
-  auto nextTick = SaturatingAdd(Clock::now(), period);
-  auto& logger = log::Default();
-  r.OnCancelled(
-      [clientID, &logger] { logger.Info("SSE连接已关闭", {log::Text("client_id", clientID)}); });
-  r.OnCancelled([waiter] { waiter->timer.cancel(); });
-  client->Channel.SetWaker([weak = std::weak_ptr<Waiter>(waiter), ex] {
-    asio::post(ex, [weak] {
-      if (auto live = weak.lock()) {
-        live->timer.cancel();
-      }
-    });
-  });
-
-  std::minstd_rand random(std::random_device{}());
-  thread_local EventsOfTheSecond events;
-  auto lastWrite = Clock::now();
   for (;;) {
-    auto now = Clock::now();
-    bool cancelled = r.Cancelled();
-    bool tick = now >= nextTick;
-    bool message = !client->Channel.Empty();
-    int ready = int{cancelled} + int{tick} + int{message};
-    auto keepAliveDue = SaturatingAdd(lastWrite, keepAlive);
-    if (ready == 0 && now >= keepAliveDue) {
-      (void)w.Write(kKeepAliveComment);
-      (void)co_await w.Flush();
-      lastWrite = now;
-      continue;
-    }
-    if (ready == 0) {
-      waiter->timer.expires_at(WakeTime(std::min(nextTick, keepAliveDue)));
-      (void)co_await waiter->timer.async_wait(asio::as_tuple(asio::use_awaitable));
-      continue;
-    }
-    // Among the sources that are ready, each is equally likely to be taken.
-    auto pick = static_cast<int>(random() % static_cast<unsigned>(ready));
-    if (cancelled && pick-- == 0) {
-      break;
-    }
-    if (tick && pick-- == 0) {
-      // The tick carries the wall-clock moment it fell due; ticks missed meanwhile are dropped.
-      auto late = now - nextTick;
-      auto moment = timefmt::Moment::Now();
-      moment.unixNanos -= std::chrono::duration_cast<std::chrono::nanoseconds>(late).count();
-      moment.zone = zone;
-      auto missed = late / period;
-      nextTick = SaturatingAdd(nextTick, period * (missed + 1));
-      const auto& event = events.Get(moment, format, interval);
-      (void)w.Write(event.text);
-      if (logger.Enabled(log::Level::kDebug)) {
-        logger.Debug("发送SSE时间更新",
-                     {log::Text("client_id", clientID), log::Text("time", event.rendering)});
-      }
-      (void)co_await w.Flush();
-      lastWrite = now;
-      continue;
-    }
-    if (auto queued = client->Channel.TryReceive()) {
-      (void)w.Write(BroadcastEvent(*queued));
-      (void)co_await w.Flush();
-      lastWrite = Clock::now();
+    switch (stream.Next(r.Cancelled())) {
+      case TimeStream::Step::kEnd:
+        co_return;
+      case TimeStream::Step::kWait:
+        (void)co_await stream.Timer().async_wait(asio::as_tuple(asio::use_awaitable));
+        break;
+      case TimeStream::Step::kWrite:
+        (void)w.Write(stream.Pending());
+        stream.Written();
+        (void)co_await w.Flush();
+        break;
     }
   }
-  // On the way out: the ticker stops with the waiter, then the client is removed.
-  waiter->timer.cancel();
 }
 
 }  // namespace quenlo

@@ -15,9 +15,15 @@ namespace quenlo {
 // EventSource ignores and every proxy counts as traffic, so that no read timeout cuts it.
 inline constexpr std::chrono::seconds kStreamKeepAlive{15};
 
-boost::asio::awaitable<void> handleSSE(
-    http::ResponseWriter& w, http::Request& r, std::shared_ptr<SSEManager> manager,
-    std::chrono::steady_clock::duration keepAlive = kStreamKeepAlive);
+// The stream's units of time: an `interval` counts tick units (seconds, but tests tick faster).
+struct StreamTiming {
+  std::chrono::steady_clock::duration tickUnit = std::chrono::seconds(1);
+  std::chrono::steady_clock::duration keepAlive = kStreamKeepAlive;
+};
+
+boost::asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
+                                       std::shared_ptr<SSEManager> manager,
+                                       StreamTiming timing = {});
 
 // A `broadcast` event; each line of the message gets a data line of its own, so no message can
 // add fields to the event.

@@ -101,10 +101,10 @@ TEST_F(SSETest, RendersTicksInANamedZoneAndRefusesAnUnknownOne) {
 
 TEST_F(SSETest, AQuietStreamGetsCommentLinesAndAFrequentOneNone) {
   router.Handle("/sse-quick", [this](http::ResponseWriter& w, http::Request& r) {
-    return handleSSE(w, r, manager, 300ms);
+    return handleSSE(w, r, manager, {.keepAlive = 300ms});
   });
   router.Handle("/sse-second", [this](http::ResponseWriter& w, http::Request& r) {
-    return handleSSE(w, r, manager, 1s);
+    return handleSSE(w, r, manager, {.keepAlive = 1s});
   });
   TestServer server(ShortLimits(), router.AsHandler());
   {

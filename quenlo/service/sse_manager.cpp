@@ -61,7 +61,9 @@ std::shared_ptr<SSEClient> SSEManager::AddClient(const std::string& id) {
   std::lock_guard lock(mutex);
   auto client = std::make_shared<SSEClient>();
   client->ID = id;
-  clients.insert_or_assign(id, client);
+  // The key views the client's own ID, so an entry replaced goes with the client it names.
+  clients.erase(id);
+  clients.emplace(client->ID, client);
   return client;
 }
 

@@ -54,7 +54,8 @@ class SSEManager {
   [[nodiscard]] std::shared_ptr<SSEClient> Find(const std::string& id) const;
 
  private:
-  std::unordered_map<std::string, std::shared_ptr<SSEClient>> clients;
+  // Keyed by a view of each client's ID: one copy of the ID per client.
+  std::unordered_map<std::string_view, std::shared_ptr<SSEClient>> clients;
   mutable std::mutex mutex;
 };
 
