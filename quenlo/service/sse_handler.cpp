@@ -228,15 +228,14 @@ TimeStream::TimeStream(http::ResponseWriter& w, http::Request& r,
     log::Default().Info("SSE连接已关闭", {log::Text("client_id", client->ID)});
   });
   r.OnCancelled([waiter = waiter_] { waiter->timer.cancel(); });
-  // Messages come from other threads: the wake-up is posted to the stream's own.
-  client_->Channel.SetWaker([weak = std::weak_ptr<Waiter>(waiter_)] {
-    if (auto live = weak.lock()) {
-      asio::post(live->timer.get_executor(), [weak] {
-        if (auto waiter = weak.lock()) {
-          waiter->timer.cancel();
-        }
-      });
-    }
+  // Messages come from other threads: the wake-up is posted to the stream's own, and only there
+  // is the waiter looked at, so that it never ends its life on another thread.
+  client_->Channel.SetWaker([weak = std::weak_ptr<Waiter>(waiter_), ex] {
+    asio::post(ex, [weak] {
+      if (auto waiter = weak.lock()) {
+        waiter->timer.cancel();
+      }
+    });
   });
   (void)w.Write(WelcomeEvent(client_->ID));
 }
