@@ -2,7 +2,8 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/execution/context.hpp>
+#include <boost/asio/query.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "json/writer.hpp"
 #include "log/logger.hpp"
 #include "service/stream_interval.hpp"
+#include "service/tick_wheel.hpp"
 #include "timefmt/time_format.hpp"
 #include "timefmt/zone_database.hpp"
 #include "util/errors.hpp"
@@ -31,20 +33,6 @@ Clock::duration Period(std::int64_t interval, Clock::duration unit) {
     return Clock::duration::max();
   }
   return unit * interval;
-}
-
-// Streams wake on a 5 ms grid, so that thousands of streams share wake-ups; ticks still carry
-// the moment they fell due.
-constexpr auto kWakeGrid = std::chrono::milliseconds(5);
-
-Clock::time_point WakeTime(Clock::time_point due) {
-  auto grid = std::chrono::duration_cast<Clock::duration>(kWakeGrid).count();
-  auto ticks = due.time_since_epoch().count();
-  if (ticks > Clock::time_point::max().time_since_epoch().count() - grid) {
-    return Clock::time_point::max();
-  }
-  auto rounded = (ticks + grid - 1) / grid * grid;
-  return Clock::time_point(Clock::duration(rounded));
 }
 
 Clock::time_point SaturatingAdd(Clock::time_point t, Clock::duration d) {
@@ -155,11 +143,12 @@ void SetStreamFields(http::Headers& h) {
   h.Set("X-Accel-Buffering", "no");
 }
 
-// The one timer a stream waits on: it expires at the next tick, and a message or the request's
-// cancellation cancels it to wake the stream early.
+// A stream waits in its io_context's tick wheel until its next tick or keep-alive is due; a
+// message or the request's cancellation wakes it early.
 struct Waiter {
-  explicit Waiter(const asio::any_io_executor& ex) : timer(ex) {}
-  asio::steady_timer timer;
+  explicit Waiter(const asio::any_io_executor& ex)
+      : entry(asio::use_service<TickWheel>(asio::query(ex, asio::execution::context))) {}
+  TickWheel::Entry entry;
 };
 
 // An open stream between its events: what it sends next and when. The coroutine that sends keeps
@@ -173,18 +162,18 @@ class TimeStream {
              StreamTiming timing);
   ~TimeStream() {
     // The ticker stops with the waiter, then the client is removed.
-    waiter_->timer.cancel();
+    waiter_->entry.Wake();
     manager_->RemoveClient(client_->ID);
   }
   TimeStream(const TimeStream&) = delete;
   TimeStream& operator=(const TimeStream&) = delete;
 
-  // What to do now. kWrite leaves the bytes in Pending; kWait leaves the timer set.
+  // What to do now. kWrite leaves the bytes in Pending; kWait, the wake-up time for Wait.
   Step Next(bool cancelled);
   [[nodiscard]] std::string_view Pending() const { return pending_; }
   // Drops what Pending held once it has been written.
   void Written() { message_.clear(); }
-  asio::steady_timer& Timer() { return waiter_->timer; }
+  auto Wait() { return waiter_->entry.Wait(wakeAt_, asio::use_awaitable); }
 
  private:
   const timefmt::NamedZone* zone_;
@@ -197,6 +186,7 @@ class TimeStream {
   Clock::duration keepAlive_;
   Clock::time_point nextTick_;
   Clock::time_point lastWrite_;
+  Clock::time_point wakeAt_;
   std::minstd_rand random_;
   std::string message_;       // a broadcast event being written
   std::string_view pending_;  // the bytes to write next
@@ -227,13 +217,13 @@ TimeStream::TimeStream(http::ResponseWriter& w, http::Request& r,
   r.OnCancelled([client = client_] {
     log::Default().Info("SSE连接已关闭", {log::Text("client_id", client->ID)});
   });
-  r.OnCancelled([waiter = waiter_] { waiter->timer.cancel(); });
+  r.OnCancelled([waiter = waiter_] { waiter->entry.Wake(); });
   // Messages come from other threads: the wake-up is posted to the stream's own, and only there
   // is the waiter looked at, so that it never ends its life on another thread.
   client_->Channel.SetWaker([weak = std::weak_ptr<Waiter>(waiter_), ex] {
     asio::post(ex, [weak] {
       if (auto waiter = weak.lock()) {
-        waiter->timer.cancel();
+        waiter->entry.Wake();
       }
     });
   });
@@ -252,7 +242,7 @@ TimeStream::Step TimeStream::Next(bool cancelled) {
     return Step::kWrite;
   }
   if (ready == 0) {
-    waiter_->timer.expires_at(WakeTime(std::min(nextTick_, keepAliveDue)));
+    wakeAt_ = std::min(nextTick_, keepAliveDue);
     return Step::kWait;
   }
   // Among the sources that are ready, each is equally likely to be taken.
@@ -323,7 +313,7 @@ asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
       case TimeStream::Step::kEnd:
         co_return;
       case TimeStream::Step::kWait:
-        (void)co_await stream.Timer().async_wait(asio::as_tuple(asio::use_awaitable));
+        co_await stream.Wait();
         break;
       case TimeStream::Step::kWrite:
         (void)w.Write(stream.Pending());
