@@ -1,7 +1,6 @@
 #include "http/response_framing.hpp"
 
 #include <charconv>
-#include <cstdio>
 #include <optional>
 
 #include "http/http_date.hpp"
@@ -151,8 +150,9 @@ void AppendBodyPiece(std::string& out, std::string_view data, bool chunked) {
   }
   if (chunked) {
     char size[20];
-    int n = std::snprintf(size, sizeof size, "%zx\r\n", data.size());
-    out.append(size, static_cast<std::size_t>(n));
+    auto end = std::to_chars(size, size + sizeof size, data.size(), 16).ptr;
+    out.append(size, end);
+    out += "\r\n";
     out += data;
     out += "\r\n";
   } else {
