@@ -38,8 +38,8 @@ std::string_view Exchange::RemoteAddress() const { return connection_.Remote(); 
 
 // The read that notices the peer going away only matters to a handler that looks at the
 // cancellation, so it starts then, once the body has been read.
-bool Exchange::Cancelled() const {
-  const_cast<Exchange*>(this)->StartWatch();
+bool Exchange::Cancelled() {
+  StartWatch();
   return cancellation_.Fired();
 }
 
@@ -112,11 +112,10 @@ asio::awaitable<void> Exchange::StopWatch() {
   co_await watchEnded_.Wait();
 }
 
-asio::awaitable<BodyPiece> Exchange::ReadBody() {
+asio::awaitable<boost::system::result<BodyPiece>> Exchange::ReadBody() {
   BodyPiece piece;
   if (bodyFailed_) {
-    piece.ec = asio::error::connection_aborted;
-    co_return piece;
+    co_return error_code(asio::error::connection_aborted);
   }
   if (pendingError_) {
     co_return FailBody(pendingError_);
@@ -157,12 +156,10 @@ asio::awaitable<BodyPiece> Exchange::ReadBody() {
   }
 }
 
-BodyPiece Exchange::FailBody(error_code ec) {
+error_code Exchange::FailBody(error_code ec) {
   bodyFailed_ = true;
   cancellation_.Fire();
-  BodyPiece piece;
-  piece.ec = ec;
-  return piece;
+  return ec;
 }
 
 bool Exchange::FinishBodyFromBuffer() {
@@ -201,9 +198,9 @@ void Exchange::WriteHeader(int status) {
   }
 }
 
-error_code Exchange::Write(std::string_view data) {
-  if (writeFailed_) {
-    return asio::error::broken_pipe;
+void Exchange::Write(std::string_view data) {
+  if (writeFailed_ || finished_) {
+    return;
   }
   statusSet_ = true;
   if (!head_.IsHead() && BodyAllowed(status_)) {
@@ -211,7 +208,6 @@ error_code Exchange::Write(std::string_view data) {
   } else if (!headerSent_) {
     unsentBodyLength_ += data.size();
   }
-  return {};
 }
 
 void Exchange::AppendHead(std::string& out, bool complete) {
@@ -248,6 +244,9 @@ asio::awaitable<error_code> Exchange::Flush() {
   if (writeFailed_) {
     co_return asio::error::broken_pipe;
   }
+  if (finished_) {
+    co_return error_code{};
+  }
   // A flushed response may stay open for long (an event stream): between flushes it keeps no
   // buffers of its own.
   auto& wire = connection_.wire;
@@ -272,8 +271,33 @@ asio::awaitable<error_code> Exchange::Flush() {
   co_return ec;
 }
 
-bool Exchange::FinalBytes(std::string& wire) {
+asio::awaitable<error_code> Exchange::Finish() {
   if (writeFailed_) {
+    co_return asio::error::broken_pipe;
+  }
+  if (finished_) {
+    co_return error_code{};
+  }
+  // The connection is kept only when nothing of the request is left unread: the head that goes
+  // out now must already say whether it closes.
+  if (!FinishBodyFromBuffer()) {
+    RequestClose();
+  }
+  auto& wire = connection_.wire;
+  FinalBytes(wire);
+  finished_ = true;
+  headerSent_ = true;
+  if (wire.empty()) {
+    co_return error_code{};
+  }
+  auto ec = co_await connection_.WriteAll(wire, NextWriteDeadline());
+  NoteSent(ec);
+  std::string().swap(wire);
+  co_return ec;
+}
+
+bool Exchange::FinalBytes(std::string& wire) {
+  if (writeFailed_ || finished_) {
     return false;
   }
   wire.clear();

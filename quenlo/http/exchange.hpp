@@ -32,10 +32,10 @@ class Exchange final : public Request, public ResponseWriter {
   std::string_view RawQuery() const override { return head_.rawQuery; }
   bool HasQuery() const override { return !head_.rawQuery.empty(); }
   int Version() const override { return head_.version; }
-  const Headers& Header() const override { return head_.fields; }
+  const Headers& Fields() const override { return head_.fields; }
   std::string_view RemoteAddress() const override;
-  boost::asio::awaitable<BodyPiece> ReadBody() override;
-  bool Cancelled() const override;
+  boost::asio::awaitable<boost::system::result<BodyPiece>> ReadBody() override;
+  bool Cancelled() override;
   boost::asio::awaitable<void> WaitCancelled() override;
   void OnCancelled(std::function<void()> callback) override;
   void EndOnShutdown() override;
@@ -43,8 +43,9 @@ class Exchange final : public Request, public ResponseWriter {
   // --- ResponseWriter
   Headers& Header() override { return responseFields_; }
   void WriteHeader(int status) override;
-  boost::system::error_code Write(std::string_view data) override;
+  void Write(std::string_view data) override;
   boost::asio::awaitable<boost::system::error_code> Flush() override;
+  boost::asio::awaitable<boost::system::error_code> Finish() override;
 
   // --- For the connection
   void FireCancellation() { cancellation_.Fire(); }
@@ -73,7 +74,7 @@ class Exchange final : public Request, public ResponseWriter {
 
  private:
   void StartWatch();
-  BodyPiece FailBody(boost::system::error_code ec);
+  boost::system::error_code FailBody(boost::system::error_code ec);
   void AppendHead(std::string& out, bool complete);
 
   Connection& connection_;
@@ -102,6 +103,7 @@ class Exchange final : public Request, public ResponseWriter {
   bool closeRequested_ = false;
   bool closeAfter_ = false;
   bool writeFailed_ = false;
+  bool finished_ = false;  // sent whole by Finish
 };
 
 }  // namespace quenlo::http

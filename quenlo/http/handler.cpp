@@ -32,7 +32,7 @@ void Error(ResponseWriter& w, int status, std::string_view message) {
   w.WriteHeader(status);
   std::string body(message);
   body.push_back('\n');
-  (void)w.Write(body);
+  w.Write(body);
 }
 
 }  // namespace quenlo::http

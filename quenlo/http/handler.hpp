@@ -3,6 +3,7 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/system/error_code.hpp>
+#include <boost/system/result.hpp>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -13,9 +14,8 @@
 namespace quenlo::http {
 
 struct BodyPiece {
-  std::string data;              // decoded body bytes; empty at the end or on failure
-  bool end = false;              // the body has been read to its end
-  boost::system::error_code ec;  // the read failed (time limit, broken connection)
+  std::string data;  // decoded body bytes; empty at the end
+  bool end = false;  // the body has been read to its end
 };
 
 class Request {
@@ -30,15 +30,18 @@ class Request {
   [[nodiscard]] virtual bool HasQuery() const = 0;
   // 10 for HTTP/1.0, 11 for HTTP/1.1.
   [[nodiscard]] virtual int Version() const = 0;
-  [[nodiscard]] virtual const Headers& Header() const = 0;
+  // The request's header fields.
+  [[nodiscard]] virtual const Headers& Fields() const = 0;
   [[nodiscard]] virtual std::string_view RemoteAddress() const = 0;
 
-  // The next piece of the body. Sends the interim 100 Continue when the client asked for it.
-  virtual boost::asio::awaitable<BodyPiece> ReadBody() = 0;
+  // The next piece of the body, or why it cannot be read (time limit, broken connection). Sends
+  // the interim 100 Continue when the client asked for it.
+  virtual boost::asio::awaitable<boost::system::result<BodyPiece>> ReadBody() = 0;
 
   // The request's cancellation: fires once, when the peer goes away, a read of the body or a
-  // write fails, or the handler returns. Waiting on a fired cancellation returns at once.
-  [[nodiscard]] virtual bool Cancelled() const = 0;
+  // write fails, or the handler returns. Waiting on a fired cancellation returns at once. The
+  // first look starts watching the connection for the peer going away.
+  [[nodiscard]] virtual bool Cancelled() = 0;
   virtual boost::asio::awaitable<void> WaitCancelled() = 0;
   // Runs `callback` on the connection's thread when the cancellation fires (at once when it
   // already has). Callbacks must not outlive what they capture by reference.
@@ -52,13 +55,19 @@ class ResponseWriter {
  public:
   virtual ~ResponseWriter() = default;
 
+  // The response's header fields, to be set before anything is sent.
   virtual Headers& Header() = 0;
   // Sets the status; has effect only before anything has been sent.
   virtual void WriteHeader(int status) = 0;
-  // Buffers body bytes. Fails once an earlier write or flush has failed.
-  virtual boost::system::error_code Write(std::string_view data) = 0;
-  // Sends the header, if not yet sent, and what has been written so far.
-  virtual boost::asio::awaitable<boost::system::error_code> Flush() = 0;
+  // Buffers body bytes. What the handler has written when it returns is sent then, as a whole
+  // response; a send that fails shows in the next Flush or Finish.
+  virtual void Write(std::string_view data) = 0;
+  // Sends the header, if not yet sent, and what has been written so far; the response stays
+  // open for more. An error once the connection has failed; nothing more can be sent then.
+  [[nodiscard]] virtual boost::asio::awaitable<boost::system::error_code> Flush() = 0;
+  // Sends the whole response now, framed as complete (a length, or the last chunk after a
+  // flush); later writes are dropped. An error when the send failed.
+  [[nodiscard]] virtual boost::asio::awaitable<boost::system::error_code> Finish() = 0;
 };
 
 // A handler runs on its connection's task; it returns when the response is complete.

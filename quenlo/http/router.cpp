@@ -21,7 +21,7 @@ void Redirect(ResponseWriter& w, const Request& r, const std::string& cleaned) {
   }
   w.WriteHeader(301);
   if (get) {
-    (void)w.Write("<a href=\"" + HtmlEscape(location) + "\">Moved Permanently</a>.\n\n");
+    w.Write("<a href=\"" + HtmlEscape(location) + "\">Moved Permanently</a>.\n\n");
   }
 }
 

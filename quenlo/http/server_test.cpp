@@ -23,7 +23,7 @@ asio::awaitable<void> Sleep(std::chrono::milliseconds d) {
 }
 
 asio::awaitable<void> Ok(ResponseWriter& w, Request&) {
-  (void)w.Write("OK");
+  w.Write("OK");
   co_return;
 }
 
@@ -32,24 +32,24 @@ asio::awaitable<void> Echo(ResponseWriter& w, Request& r) {
   std::string body;
   for (;;) {
     auto piece = co_await r.ReadBody();
-    if (piece.ec) {
-      Error(w, 400, piece.ec.message());
+    if (!piece) {
+      Error(w, 400, piece.error().message());
       co_return;
     }
-    body += piece.data;
-    if (piece.end) {
+    body += piece->data;
+    if (piece->end) {
       break;
     }
   }
-  (void)w.Write(body);
+  w.Write(body);
 }
 
 // Sends "a", flushes, then "b".
 asio::awaitable<void> Streamed(ResponseWriter& w, Request&) {
   w.Header().Set("Content-Type", "text/event-stream");
-  (void)w.Write("a");
+  w.Write("a");
   (void)co_await w.Flush();
-  (void)w.Write("b");
+  w.Write("b");
 }
 
 class ServerTest : public ::testing::Test {
@@ -58,16 +58,30 @@ class ServerTest : public ::testing::Test {
     router.Handle("/health", Ok);
     router.Handle("/echo", Echo);
     router.Handle("/stream", Streamed);
+    router.Handle("/finish", [this](ResponseWriter& w, Request&) -> asio::awaitable<void> {
+      w.Write("whole");
+      auto first = co_await w.Finish();
+      w.Write("dropped");
+      auto again = co_await w.Finish();
+      finishesFailed += int{first.failed()} + int{again.failed()};
+      ++finishedHandlers;
+    });
+    router.Handle("/flush-finish", [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
+      w.Write("a");
+      (void)co_await w.Flush();
+      w.Write("b");
+      (void)co_await w.Finish();
+    });
     router.Handle("/slow", [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
       co_await Sleep(300ms);
-      (void)w.Write("slow");
+      w.Write("slow");
     });
     router.Handle("/late", [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
       co_await Sleep(700ms);  // past the 400 ms write limit
-      (void)w.Write("late");
+      w.Write("late");
     });
     router.Handle("/abort", [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
-      (void)w.Write("partial");
+      w.Write("partial");
       throw RequestAbort("random source failed");
       co_return;
     });
@@ -78,7 +92,7 @@ class ServerTest : public ::testing::Test {
     router.Handle("/stream-forever",
                   [this](ResponseWriter& w, Request& r) -> asio::awaitable<void> {
                     r.EndOnShutdown();
-                    (void)w.Write("start");
+                    w.Write("start");
                     (void)co_await w.Flush();
                     co_await r.WaitCancelled();
                     cancelled = true;
@@ -87,6 +101,8 @@ class ServerTest : public ::testing::Test {
 
   Router router;
   std::atomic<bool> cancelled{false};
+  std::atomic<int> finishesFailed{0};
+  std::atomic<int> finishedHandlers{0};
 };
 
 std::string Get(std::string_view target, std::string_view extra = "") {
@@ -189,6 +205,34 @@ TEST_F(ServerTest, KeepsConnectionsAliveAndAnswersPipelinedRequestsInOrder) {
   ASSERT_TRUE(d);
   EXPECT_EQ(d->Header("connection"), "close");
   EXPECT_TRUE(conn.WaitClosed(2000ms));
+}
+
+TEST_F(ServerTest, AFinishedResponseGoesOutWholeAndLaterWritesAreDropped) {
+  TestServer server(ShortLimits(), router.AsHandler());
+  RawConnection conn(server.Port());
+  conn.Send(Get("/finish") + Get("/flush-finish") + Get("/health"));
+  auto whole = conn.ReadResponse();
+  auto chunked = conn.ReadResponse();
+  auto next = conn.ReadResponse();
+  ASSERT_TRUE(whole && chunked && next);
+  EXPECT_EQ(whole->Header("content-length"), "5");
+  EXPECT_EQ(whole->body, "whole");
+  EXPECT_FALSE(whole->HasHeader("connection"));
+  EXPECT_TRUE(chunked->chunked);
+  EXPECT_EQ(chunked->body, "ab");
+  EXPECT_EQ(next->body, "OK");  // nothing of "dropped" came between the replies
+  // The third reply comes after the first handler has returned.
+  EXPECT_EQ(finishedHandlers.load(), 1);
+  EXPECT_EQ(finishesFailed.load(), 0);
+
+  // A body left unread when the reply goes out: the reply says the connection closes.
+  RawConnection unread(server.Port());
+  unread.Send("POST /finish HTTP/1.1\r\nHost: t\r\nContent-Length: 100000\r\n\r\nabc");
+  auto closing = unread.ReadResponse();
+  ASSERT_TRUE(closing);
+  EXPECT_EQ(closing->body, "whole");
+  EXPECT_EQ(closing->Header("connection"), "close");
+  EXPECT_TRUE(unread.WaitClosed(2000ms));
 }
 
 TEST_F(ServerTest, FollowsHttp10KeepAliveRules) {
@@ -393,7 +437,7 @@ TEST_F(ServerTest, ShutdownFailsAtItsDeadline) {
   Router slowRouter;
   slowRouter.Handle("/slower", [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
     co_await Sleep(1500ms);
-    (void)w.Write("done");
+    w.Write("done");
   });
   TestServer server(options, slowRouter.AsHandler());
   RawConnection busy(server.Port());
@@ -552,7 +596,7 @@ TEST_F(ServerTest, ConnectionsWaitingInTheBacklogAreServedAtShutdown) {
   // Keeps the only I/O thread, and so the accept loop, busy.
   router.Handle("/busy", [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
     std::this_thread::sleep_for(600ms);
-    (void)w.Write("busy");
+    w.Write("busy");
     co_return;
   });
   TestServer server(options, router.AsHandler());

@@ -4,7 +4,7 @@ namespace quenlo {
 
 boost::asio::awaitable<void> handleHealth(http::ResponseWriter& w, http::Request&) {
   w.WriteHeader(200);
-  (void)w.Write("OK");
+  w.Write("OK");
   co_return;
 }
 

@@ -227,7 +227,7 @@ TimeStream::TimeStream(http::ResponseWriter& w, http::Request& r,
       }
     });
   });
-  (void)w.Write(WelcomeEvent(client_->ID));
+  w.Write(WelcomeEvent(client_->ID));
 }
 
 TimeStream::Step TimeStream::Next(bool cancelled) {
@@ -307,7 +307,9 @@ asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
   }
   SetStreamFields(w.Header());
   TimeStream stream(w, r, std::move(manager), *zone, co_await asio::this_coro::executor, timing);
-  (void)co_await w.Flush();
+  if (co_await w.Flush()) {
+    co_return;  // the peer is gone: the cancellation has fired and said so
+  }
   for (;;) {
     switch (stream.Next(r.Cancelled())) {
       case TimeStream::Step::kEnd:
@@ -316,9 +318,11 @@ asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
         co_await stream.Wait();
         break;
       case TimeStream::Step::kWrite:
-        (void)w.Write(stream.Pending());
+        w.Write(stream.Pending());
         stream.Written();
-        (void)co_await w.Flush();
+        if (co_await w.Flush()) {
+          co_return;
+        }
         break;
     }
   }

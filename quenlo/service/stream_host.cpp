@@ -6,7 +6,7 @@
 namespace quenlo {
 
 std::string_view StreamHost(const http::Request& r) {
-  const auto* host = r.Header().Get("Host");
+  const auto* host = r.Fields().Get("Host");
   return host != nullptr && http::IsHostAndPort(*host) ? std::string_view(*host)
                                                        : kDefaultStreamHost;
 }

@@ -35,11 +35,11 @@ boost::asio::awaitable<bool> ReadEnvelope(http::Request& r, json::EnvelopeReader
   auto status = Status::kNeedMore;
   while (status == Status::kNeedMore) {
     auto piece = co_await r.ReadBody();
-    if (piece.ec) {
-      reader.Fail("reading the request body failed: " + piece.ec.message());
+    if (!piece) {
+      reader.Fail("reading the request body failed: " + piece.error().message());
       co_return false;
     }
-    status = piece.end ? reader.Finish() : reader.Write(piece.data);
+    status = piece->end ? reader.Finish() : reader.Write(piece->data);
   }
   co_return status == Status::kDone;
 }
@@ -86,8 +86,13 @@ boost::asio::awaitable<void> handleSubmit(http::ResponseWriter& w, http::Request
   MCPResponse response{outcome.Success, std::move(outcome.Message), std::move(outcome.Result),
                        requestID, timefmt::Moment::Now().UnixSeconds()};
   w.Header().Set("Content-Type", "application/json");
+  // The reply goes out whole before the completion record, so that a failed send is recorded.
   auto text = WriteResponseLine(response);
-  boost::system::error_code ec = text ? w.Write(*text) : text.error();
+  auto ec = text.has_value() ? boost::system::error_code{} : text.error();
+  if (text) {
+    w.Write(*text);
+    ec = co_await w.Finish();
+  }
   if (ec) {
     logger.Error("发送响应失败",
                  {log::Text("request_id", requestID), log::Text("error", ec.message())});
