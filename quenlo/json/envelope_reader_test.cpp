@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <vector>
 #include <sstream>
 
 namespace quenlo::json {
@@ -232,9 +233,40 @@ class JsonTestSuite : public ::testing::Test {
   }
 };
 
-TEST_F(JsonTestSuite, ReaderFollowsTheSuite) {
-  // n_ cases whose first value is a complete object followed by junk, which the first-value
-  // rule accepts.
+// The suite's cases of one kind ('y' must be accepted, 'n' refused, 'i' either), by file name.
+std::vector<std::filesystem::path> SuiteCases(char kind) {
+  std::vector<std::filesystem::path> cases;
+  for (const auto& entry : std::filesystem::directory_iterator(JSONTESTSUITE_DIR)) {
+    if (entry.path().filename().string().front() == kind) {
+      cases.push_back(entry.path());
+    }
+  }
+  return cases;
+}
+
+bool StartsWithObjectOrNull(std::string_view body) {
+  auto first = body.find_first_not_of(" \t\r\n");
+  return first != std::string_view::npos && (body[first] == '{' || body[first] == 'n');
+}
+
+// Every well-formed text is accepted as the value of a field the envelope does not know, and
+// alone when it is an object or null, the only first values an envelope may be.
+TEST_F(JsonTestSuite, AcceptsEveryValidTextUnderAnUnknownKeyAndObjectsAndNullAlone) {
+  auto cases = SuiteCases('y');
+  ASSERT_FALSE(cases.empty());
+  for (const auto& path : cases) {
+    SCOPED_TRACE(path.filename().string());
+    auto body = Contents(path);
+    auto plain = Read(body);
+    EXPECT_EQ(plain.status == Status::kDone, StartsWithObjectOrNull(body)) << plain.failure;
+    auto wrapped = Read("{\"x\":" + body + "}");
+    EXPECT_EQ(wrapped.status, Status::kDone) << wrapped.failure;
+  }
+}
+
+// Every malformed text is refused, except an object followed by junk: the reader stops at the
+// end of the first value.
+TEST_F(JsonTestSuite, RefusesEveryInvalidTextExceptAnObjectFollowedByJunk) {
   const std::set<std::string> firstValueThenJunk = {
       "n_object_trailing_comment.json",
       "n_object_trailing_comment_open.json",
@@ -245,34 +277,38 @@ TEST_F(JsonTestSuite, ReaderFollowsTheSuite) {
       "n_structure_object_with_trailing_garbage.json",
       "n_structure_trailing_#.json",
   };
-  int counts[3][2] = {};  // [y, n, i][refused, accepted]
-  for (const auto& entry : std::filesystem::directory_iterator(JSONTESTSUITE_DIR)) {
-    auto name = entry.path().filename().string();
-    auto body = Contents(entry.path());
+  auto cases = SuiteCases('n');
+  ASSERT_FALSE(cases.empty());
+  for (const auto& path : cases) {
+    auto name = path.filename().string();
     SCOPED_TRACE(name);
-    auto plain = Read(body);
-    bool accepted = plain.status == Status::kDone;
-    // Under a key that names no field, any well-formed value is accepted.
-    auto wrapped = Read("{\"x\":" + body + "}");
-    auto first = body.find_first_not_of(" \t\r\n");
-    bool objectOrNull = first != std::string::npos && (body[first] == '{' || body[first] == 'n');
-    switch (name[0]) {
-      case 'y':
-        EXPECT_EQ(accepted, objectOrNull) << plain.failure;
-        EXPECT_EQ(wrapped.status, Status::kDone) << wrapped.failure;
-        ++counts[0][accepted];
-        break;
-      case 'n':
-        EXPECT_EQ(accepted, firstValueThenJunk.count(name) == 1) << plain.failure;
-        ++counts[1][accepted];
-        break;
-      default: ++counts[2][wrapped.status == Status::kDone]; break;
-    }
+    auto plain = Read(Contents(path));
+    EXPECT_EQ(plain.status == Status::kDone, firstValueThenJunk.count(name) == 1)
+        << plain.failure;
   }
-  std::printf(
-      "JSONTestSuite: y accepted %d refused %d; n accepted %d refused %d; "
-      "i (under an unknown key) accepted %d refused %d\n",
-      counts[0][1], counts[0][0], counts[1][1], counts[1][0], counts[2][1], counts[2][0]);
+}
+
+// The cases the JSON grammar leaves to the implementation, as this reader decides them under a
+// field it does not know: numbers out of range are accepted (such a field is skipped, never
+// converted), so are strings of bad UTF-8 or lone surrogates (mended on reading); a byte-order
+// mark and UTF-16 text are refused as syntax errors, and an exponent beyond what the scanner
+// holds as exponent overflow.
+TEST_F(JsonTestSuite, DecidesImplementationDefinedCasesAsDocumented) {
+  const std::set<std::string> refused = {
+      "i_number_huge_exp.json",
+      "i_string_UTF-16LE_with_BOM.json",
+      "i_string_utf16BE_no_BOM.json",
+      "i_string_utf16LE_no_BOM.json",
+      "i_structure_UTF-8_BOM_empty_object.json",
+  };
+  auto cases = SuiteCases('i');
+  ASSERT_FALSE(cases.empty());
+  for (const auto& path : cases) {
+    auto name = path.filename().string();
+    SCOPED_TRACE(name);
+    auto wrapped = Read("{\"x\":" + Contents(path) + "}");
+    EXPECT_EQ(wrapped.status == Status::kDone, refused.count(name) == 0) << wrapped.failure;
+  }
 }
 
 }  // namespace

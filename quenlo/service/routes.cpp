@@ -7,12 +7,13 @@
 
 namespace quenlo {
 
-void RegisterRoutes(http::Router& router, std::shared_ptr<SSEManager> sseManager) {
+void RegisterRoutes(http::Router& router, std::shared_ptr<SSEManager> sseManager,
+                    StreamTiming streamTiming) {
   router.Handle("/health", handleHealth);
   router.Handle("/mcp/v1/submit", handleSubmit);
   router.Handle("/mcp", handleMCP);
-  router.Handle("/sse", [sseManager](http::ResponseWriter& w, http::Request& r) {
-    return handleSSE(w, r, sseManager);
+  router.Handle("/sse", [sseManager, streamTiming](http::ResponseWriter& w, http::Request& r) {
+    return handleSSE(w, r, sseManager, streamTiming);
   });
 }
 

@@ -4,11 +4,14 @@
 #include <memory>
 
 #include "http/router.hpp"
+#include "service/sse_handler.hpp"
 #include "service/sse_manager.hpp"
 
 namespace quenlo {
 
-// Registers /health, /mcp/v1/submit and /sse, the last bound to `sseManager`.
-void RegisterRoutes(http::Router& router, std::shared_ptr<SSEManager> sseManager);
+// Registers /health, /mcp/v1/submit, /mcp and /sse, the last bound to `sseManager` and ticking
+// by `streamTiming`.
+void RegisterRoutes(http::Router& router, std::shared_ptr<SSEManager> sseManager,
+                    StreamTiming streamTiming = {});
 
 }  // namespace quenlo

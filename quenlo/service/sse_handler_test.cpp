@@ -15,13 +15,16 @@ namespace {
 
 using namespace quenlo::testing;
 
+// The tests' unit of `interval`: streams tick twenty times faster than in service.
+constexpr auto kTick = 50ms;
+
 const std::regex kWelcome(
     "event: welcome\ndata: \\{\"message\": \"SSE连接已建立\", \"client_id\": "
     "\"([0-9a-f-]{36})\"\\}\n\n");
 
 class SSETest : public ::testing::Test {
  protected:
-  SSETest() : manager(NewSSEManager()) { RegisterRoutes(router, manager); }
+  SSETest() : manager(NewSSEManager()) { RegisterRoutes(router, manager, {.tickUnit = kTick}); }
 
   // Opens a stream and returns its client ID once the welcome event has arrived.
   std::string Open(RawConnection& conn, std::string_view query, std::string& seen) {
@@ -101,16 +104,16 @@ TEST_F(SSETest, RendersTicksInANamedZoneAndRefusesAnUnknownOne) {
 
 TEST_F(SSETest, AQuietStreamGetsCommentLinesAndAFrequentOneNone) {
   router.Handle("/sse-quick", [this](http::ResponseWriter& w, http::Request& r) {
-    return handleSSE(w, r, manager, {.keepAlive = 300ms});
+    return handleSSE(w, r, manager, {.tickUnit = kTick, .keepAlive = 100ms});
   });
   router.Handle("/sse-second", [this](http::ResponseWriter& w, http::Request& r) {
-    return handleSSE(w, r, manager, {.keepAlive = 1s});
+    return handleSSE(w, r, manager, {.tickUnit = kTick, .keepAlive = 1s});
   });
   TestServer server(ShortLimits(), router.AsHandler());
   {
-    // Ticks every 2 s, nothing else to say: a comment each 300 ms of silence.
+    // Ticks every 1 s (20 units), nothing else to say: a comment after each 100 ms of silence.
     RawConnection conn(server.Port());
-    conn.Send("GET /sse-quick?interval=2 HTTP/1.1\r\nHost: t\r\n\r\n");
+    conn.Send("GET /sse-quick?interval=20 HTTP/1.1\r\nHost: t\r\n\r\n");
     auto seen = conn.ReadUntil("event: time_update", 4000ms);
     EXPECT_NE(seen.find("\r\nX-Accel-Buffering: no\r\n"), std::string::npos) << seen;
     auto welcome = seen.find("event: welcome");
@@ -150,7 +153,7 @@ TEST_F(SSETest, TicksOneIntervalAfterTheWelcomeWithAFallbackRendering) {
   Open(conn, "?interval=1&format=plain+text", seen);
   auto update = conn.ReadUntil("}\n\n", 3000ms);
   auto elapsed = std::chrono::steady_clock::now() - opened;
-  EXPECT_GE(elapsed, 900ms);
+  EXPECT_GE(elapsed, kTick);
   std::regex payload(
       R"re(event: time_update\ndata: \{"current_time":"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d))","interval":1,"timestamp":(\d+)\}\n\n)re");
   std::smatch m;
@@ -189,8 +192,8 @@ TEST_F(SSETest, AStreamOutlivesTheWriteLimit) {
   TestServer server(ShortLimits(), router.AsHandler());  // 400 ms write limit
   RawConnection conn(server.Port());
   std::string seen;
-  Open(conn, "?interval=1", seen);
-  // Two ticks, at 1 s and 2 s, both long after the 400 ms write limit of the request.
+  Open(conn, "?interval=10", seen);
+  // Two ticks, at 500 ms and 1 s, both after the 400 ms write limit of the request.
   std::string updates;
   auto count = [&] {
     size_t n = 0;

@@ -55,15 +55,17 @@ TEST(TimeFormat, LayoutsRenderLocalTime) {
 }
 
 TEST(TimeFormat, ALayoutThatRendersAsItselfIsRefused) {
-  for (const char* layout : {"no conversions", "", "2006-01-02", "%%%"}) {
+  // A dangling "%" stands for itself, so "a%" renders as itself too.
+  for (const char* layout : {"no conversions", "", "2006-01-02", "a%"}) {
     SCOPED_TRACE(layout);
     auto r = formatTime(At(kWinter), layout);
-    if (std::string(layout) == "%%%") {
-      continue;  // glibc's choice for a dangling "%"; only checked for not crashing
-    }
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(), "无效的时间格式");
   }
+  // "%%" is one "%" and the dangling one stays: a rendering unlike the layout.
+  auto percent = formatTime(At(kWinter), "%%%");
+  ASSERT_TRUE(percent);
+  EXPECT_EQ(*percent, "%%");
 }
 
 TEST(TimeFormat, LongLayoutsAndLongRenderingsAreComplete) {
