@@ -107,6 +107,7 @@ TEST_F(MCPEndpointTest, LogsStartFailureAndCompletionWithMethodToolAndRequestId)
   auto called = Send(
       R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"get_current_time","arguments":{"timezone":"Nowhere/City"}}})");
   ASSERT_TRUE(called);
+  ASSERT_EQ(log.AwaitRecords(5).size(), 5u);  // the call's completion follows its reply
   auto refused = Send("[]");
   ASSERT_TRUE(refused);
 

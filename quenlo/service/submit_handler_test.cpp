@@ -201,7 +201,7 @@ TEST_F(SubmitTest, SameRequestIdentifierInRepliesAndRecords) {
   auto r = Post(server, R"({"type":"get_current_time","data":{"format":"%Y"}})");
   ASSERT_TRUE(r);
   auto id = std::string(boost::json::parse(r->body).as_object()["request_id"].as_string());
-  auto records = log.Records();
+  auto records = log.AwaitRecords(4);
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[0], "level=INFO msg=处理MCP提交请求 request_id=" + id);
   EXPECT_EQ(records[1], "level=INFO msg=处理获取当前时间请求 format=%Y");

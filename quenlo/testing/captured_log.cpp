@@ -1,5 +1,8 @@
 #include "testing/captured_log.hpp"
 
+#include <chrono>
+#include <thread>
+
 #include "testing/file_text.hpp"
 
 namespace quenlo::testing {
@@ -30,6 +33,16 @@ std::vector<std::string> CapturedLog::Records() {
     line.erase(0, space + 1);
   }
   return lines;
+}
+
+std::vector<std::string> CapturedLog::AwaitRecords(std::size_t count) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto records = Records();
+  while (records.size() < count && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    records = Records();
+  }
+  return records;
 }
 
 }  // namespace quenlo::testing

@@ -21,6 +21,9 @@ class CapturedLog {
   std::vector<std::string> Lines();
   // Lines with the leading "time=... " cut off.
   std::vector<std::string> Records();
+  // Records, once there are at least `count` of them or 10 s have passed. A handler may still
+  // be writing its last records when its reply has arrived.
+  std::vector<std::string> AwaitRecords(std::size_t count);
 
  private:
   struct FileCloser {
