@@ -6,7 +6,7 @@
 #include <charconv>
 #include <new>
 
-#include "http/url.hpp"
+#include "url/encoding.hpp"
 
 namespace quenlo::http {
 namespace beast = boost::beast;
@@ -223,7 +223,7 @@ std::optional<HeadRefusal> ValidateHead(RequestHead& head) {
   if (q != std::string_view::npos) {
     head.rawQuery.assign(target.substr(q + 1));
   }
-  auto decoded = PercentDecode(target.substr(0, q), false);
+  auto decoded = url::PercentDecode(target.substr(0, q), false);
   if (!decoded) {
     return HeadRefusal{400, "invalid URL escape"};
   }

@@ -1,6 +1,6 @@
 #include "http/router.hpp"
 
-#include "http/url.hpp"
+#include "http/path.hpp"
 
 namespace quenlo::http {
 namespace {

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "http/url.hpp"
+#include "url/encoding.hpp"
 #include "json/writer.hpp"
 #include "log/logger.hpp"
 #include "service/stream_interval.hpp"
@@ -123,7 +123,7 @@ class EventsOfTheSecond {
 // A zone is asked for by name (none: the server's own); an unknown one is refused before the
 // stream begins.
 boost::system::result<const timefmt::NamedZone*> RequestedZone(std::string_view rawQuery) {
-  auto name = http::FormValue(rawQuery, "timezone");
+  auto name = url::FormValue(rawQuery, "timezone");
   if (name.empty()) {
     return nullptr;
   }
@@ -198,8 +198,8 @@ TimeStream::TimeStream(http::ResponseWriter& w, http::Request& r,
     : zone_(zone),
       manager_(std::move(manager)),
       waiter_(std::make_shared<Waiter>(ex)),
-      format_(http::FormValue(r.RawQuery(), "format")),
-      interval_(StreamInterval(http::FormValue(r.RawQuery(), "interval"))),
+      format_(url::FormValue(r.RawQuery(), "format")),
+      interval_(StreamInterval(url::FormValue(r.RawQuery(), "interval"))),
       period_(Period(interval_, timing.tickUnit)),
       keepAlive_(timing.keepAlive),
       lastWrite_(Clock::now()),

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "http/url.hpp"
+#include "url/encoding.hpp"
 
 namespace quenlo {
 namespace {
@@ -43,7 +43,7 @@ TEST(StreamInterval, ReadsTheQueryValueByTheRules) {
       {"interval=007", 7},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(StreamInterval(http::FormValue(c.query, "interval")), c.interval) << c.query;
+    EXPECT_EQ(StreamInterval(url::FormValue(c.query, "interval")), c.interval) << c.query;
   }
 }
 

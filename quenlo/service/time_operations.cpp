@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "http/url.hpp"
+#include "url/encoding.hpp"
 #include "log/logger.hpp"
 #include "timefmt/time_format.hpp"
 #include "util/errors.hpp"
@@ -152,10 +152,10 @@ OperationOutcome handleSubscribeTimeStreamRequest(const json::Value& data, std::
   std::string address = "http://" + std::string(host) + "/sse";
   address += "?interval=" + std::to_string(interval);
   if (zone.zone != nullptr) {
-    address += "&timezone=" + http::FormEncode(*zone.name);
+    address += "&timezone=" + url::FormEncode(*zone.name);
   }
   if (!layout.empty()) {
-    address += "&format=" + http::FormEncode(layout);
+    address += "&format=" + url::FormEncode(layout);
   }
   json::Object result;
   result.emplace("stream_id", streamID);

@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "http/url.hpp"
+#include "url/encoding.hpp"
 #include "testing/captured_log.hpp"
 
 namespace quenlo {
@@ -125,8 +125,8 @@ TEST(TimeOperations, SubscribeEchoesTheLayoutAndCarriesItInTheStreamAddress) {
   const std::string prefix = "http://localhost:8080/sse?";
   ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
   auto query = url.substr(prefix.size());
-  EXPECT_EQ(http::FormValue(query, "interval"), "3");
-  EXPECT_EQ(http::FormValue(query, "format"), layout);
+  EXPECT_EQ(url::FormValue(query, "interval"), "3");
+  EXPECT_EQ(url::FormValue(query, "format"), layout);
   EXPECT_EQ(query, "interval=3&format=no+elements+100%25+a%2Bb%3A+%E6%97%B6%E9%97%B4+%25H%3A%25M");
   auto records = log.Records();
   ASSERT_EQ(records.size(), 4u);

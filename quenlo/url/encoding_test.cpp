@@ -1,23 +1,11 @@
-#include "http/url.hpp"
+#include "url/encoding.hpp"
 
 #include <gtest/gtest.h>
 
-namespace quenlo::http {
+namespace quenlo::url {
 namespace {
 
-TEST(Url, CleansPaths) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"", "/"},         {"/", "/"},           {"health", "/health"}, {"//health", "/health"},
-      {"/./a", "/a"},    {"/a/../b", "/b"},    {"/..", "/"},          {"/../../x", "/x"},
-      {"/a/b/..", "/a"}, {"/a/", "/a/"},       {"/a//", "/a/"},       {"/a/./", "/a/"},
-      {"/a/../", "/"},   {"/.../x", "/.../x"}, {"/a/..b", "/a/..b"},
-  };
-  for (const auto& [in, out] : cases) {
-    EXPECT_EQ(CleanPath(in), out) << in;
-  }
-}
-
-TEST(Url, DecodesFormValuesLikeAQueryString) {
+TEST(UrlEncoding, DecodesFormValuesLikeAQueryString) {
   struct Case {
     std::string query;
     std::string value;
@@ -40,7 +28,7 @@ TEST(Url, DecodesFormValuesLikeAQueryString) {
   }
 }
 
-TEST(Url, FormEncodingRoundTrips) {
+TEST(UrlEncoding, FormEncodingRoundTrips) {
   for (const std::string& value : std::initializer_list<std::string>{
            "%Y-%m-%d %H:%M:%S", "100% 时间 a+b&c=d;", std::string("\x01\xff", 2)}) {
     auto encoded = FormEncode(value);
@@ -49,20 +37,7 @@ TEST(Url, FormEncodingRoundTrips) {
   EXPECT_EQ(FormEncode("%Y %H:%M é"), "%25Y+%25H%3A%25M+%C3%A9");
 }
 
-TEST(Url, EscapesPathsAndHtml) {
-  EXPECT_EQ(EscapePath("/a b/é?#"), "/a%20b/%C3%A9%3F%23");
-  EXPECT_EQ(EscapePath("/x;y=z@w"), "/x;y=z@w");
-  EXPECT_EQ(HtmlEscape("<a href=\"x\">&'"), "&lt;a href=&#34;x&#34;&gt;&amp;&#39;");
-}
-
-TEST(Url, KnowsCleanPathsWithoutCleaning) {
-  for (std::string path : {"", "/", "/a", "/a/", "//", "/a//b", "/./a", "/a/.", "/a/..", "/a/./",
-                           "/..", "a", "/a/b/c", "/.a/b.", "/a/...", "///", "/a/b/"}) {
-    EXPECT_EQ(IsCleanPath(path), CleanPath(path) == path) << path;
-  }
-}
-
-TEST(Url, TakesOnlyAHostWithAnOptionalPortAsAnAuthority) {
+TEST(UrlEncoding, TakesOnlyAHostWithAnOptionalPortAsAnAuthority) {
   struct Row {
     const char* text;
     bool valid;
@@ -95,5 +70,14 @@ TEST(Url, TakesOnlyAHostWithAnOptionalPortAsAnAuthority) {
   }
 }
 
+TEST(UrlEncoding, DecodesEscapesAndRefusesMalformedOnes) {
+  EXPECT_EQ(PercentDecode("a%20b+c", false), "a b+c");
+  EXPECT_EQ(PercentDecode("a%20b+c", true), "a b c");
+  EXPECT_EQ(PercentDecode("%E6%97%B6%00", false), std::string("时\0", 4));
+  for (const char* bad : {"%", "%2", "%zz", "a%g1", "100%"}) {
+    EXPECT_EQ(PercentDecode(bad, true), std::nullopt) << bad;
+  }
+}
+
 }  // namespace
-}  // namespace quenlo::http
+}  // namespace quenlo::url

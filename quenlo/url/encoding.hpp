@@ -1,24 +1,14 @@
-// Request targets: percent-decoding, path cleaning, escaping, and form decoding of queries.
+// Percent and form encoding and the syntax of a host, for the HTTP layer and the service alike.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace quenlo::http {
+namespace quenlo::url {
 
 // Decodes %XX escapes; nullopt when an escape is malformed. With `plusIsSpace`, "+" is a blank.
 [[nodiscard]] std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace);
-
-// The canonical form of a path: "/" for empty, a leading "/", no runs of "/", no "." or ".."
-// segments; a trailing "/" of the input stays.
-[[nodiscard]] std::string CleanPath(std::string_view path);
-
-// True when CleanPath would return `path` unchanged.
-[[nodiscard]] bool IsCleanPath(std::string_view path);
-
-// Percent-encodes what a path may not hold literally (uppercase hex).
-[[nodiscard]] std::string EscapePath(std::string_view path);
 
 // The first value of `key` in a form-encoded query: pairs split on "&", a pair holding ";" or a
 // malformed escape ignored, "+" read as a blank. Empty when absent.
@@ -31,7 +21,4 @@ namespace quenlo::http {
 // without user information: a registered name, an IPv4 address or a bracketed IPv6 literal.
 [[nodiscard]] bool IsHostAndPort(std::string_view text);
 
-// Escapes & < > " ' for HTML text.
-[[nodiscard]] std::string HtmlEscape(std::string_view text);
-
-}  // namespace quenlo::http
+}  // namespace quenlo::url
