@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "json/envelope_reader.hpp"
 #include "log/logger.hpp"
-#include "service/submit_handler.hpp"
+#include "service/envelope_reader.hpp"
+#include "service/mcp_response.hpp"
 #include "service/time_operations.hpp"
 #include "timefmt/time_format.hpp"
 #include "timefmt/zone_database.hpp"
@@ -24,16 +24,14 @@ void LoggerLine(benchmark::State& state) {
 }
 BENCHMARK(LoggerLine)->Threads(1)->Threads(2);
 
-void EnvelopeReader(benchmark::State& state) {
+void ReadingAnEnvelope(benchmark::State& state) {
   const std::string body =
       R"({"data":{"format":"%Y-%m-%d %H:%M:%S"},"timestamp":1797320326,"type":"get_current_time"})";
   for (auto _ : state) {
-    MCPRequest request;
-    std::string failure;
-    benchmark::DoNotOptimize(json::ReadEnvelope(body, request, failure));
+    benchmark::DoNotOptimize(ReadEnvelope(body));
   }
 }
-BENCHMARK(EnvelopeReader);
+BENCHMARK(ReadingAnEnvelope);
 
 void ResponseEnvelope(benchmark::State& state) {
   json::Object data{{"current_time", json::Value("2026-12-15 07:38:46")},

@@ -3,29 +3,27 @@
 #include <cstdint>
 #include <string_view>
 
-#include "json/envelope_reader.hpp"
+#include "service/envelope_reader.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view body(reinterpret_cast<const char*>(data), size);
-  quenlo::MCPRequest whole;
-  std::string failure;
-  auto status = quenlo::json::ReadEnvelope(body, whole, failure);
+  auto whole = quenlo::ReadEnvelope(body);
 
   // Fed in two pieces, the outcome must be the same.
-  quenlo::json::EnvelopeReader reader;
+  quenlo::EnvelopeReader reader;
   auto split = size / 2;
   auto pieces = reader.Write(body.substr(0, split));
-  if (pieces == quenlo::json::EnvelopeReader::Status::kNeedMore) {
+  using Status = quenlo::EnvelopeReader::Status;
+  if (pieces == Status::kNeedMore) {
     pieces = reader.Write(body.substr(split));
   }
-  if (pieces == quenlo::json::EnvelopeReader::Status::kNeedMore) {
+  if (pieces == Status::kNeedMore) {
     pieces = reader.Finish();
   }
-  if (pieces != status) {
+  if ((pieces == Status::kDone) != whole.has_value()) {
     __builtin_trap();
   }
-  if (status == quenlo::json::EnvelopeReader::Status::kDone &&
-      reader.Request().Type != whole.Type) {
+  if (whole && reader.Request().Type != whole->Type) {
     __builtin_trap();
   }
   return 0;

@@ -1,8 +1,8 @@
 #include "service/submit_handler.hpp"
 
-#include "json/envelope_reader.hpp"
-#include "json/writer.hpp"
 #include "log/logger.hpp"
+#include "service/envelope_reader.hpp"
+#include "service/mcp_response.hpp"
 #include "service/request_id.hpp"
 #include "service/stream_host.hpp"
 #include "service/time_conversion.hpp"
@@ -30,8 +30,8 @@ OperationOutcome Dispatch(const MCPRequest& request, std::string_view streamHost
 }
 
 // Reads the body piece by piece until the envelope reader has the first value or refuses.
-boost::asio::awaitable<bool> ReadEnvelope(http::Request& r, json::EnvelopeReader& reader) {
-  using Status = json::EnvelopeReader::Status;
+boost::asio::awaitable<bool> ReadEnvelope(http::Request& r, EnvelopeReader& reader) {
+  using Status = EnvelopeReader::Status;
   auto status = Status::kNeedMore;
   while (status == Status::kNeedMore) {
     auto piece = co_await r.ReadBody();
@@ -46,35 +46,12 @@ boost::asio::awaitable<bool> ReadEnvelope(http::Request& r, json::EnvelopeReader
 
 }  // namespace
 
-boost::system::result<std::string> WriteResponseLine(const MCPResponse& response) {
-  std::string out = R"({"success":)";
-  out += response.Success ? "true" : "false";
-  if (!response.Message.empty()) {
-    out += R"(,"message":)";
-    json::AppendString(out, response.Message);
-  }
-  if (!response.Data.IsNull()) {
-    out += R"(,"data":)";
-    if (!json::AppendValue(out, response.Data)) {
-      return make_error_code(Error::kUnsupportedNumber);
-    }
-  }
-  if (!response.RequestID.empty()) {
-    out += R"(,"request_id":)";
-    json::AppendString(out, response.RequestID);
-  }
-  out += R"(,"timestamp":)";
-  json::AppendInt(out, response.Timestamp);
-  out += "}\n";
-  return out;
-}
-
 boost::asio::awaitable<void> handleSubmit(http::ResponseWriter& w, http::Request& r) {
   auto requestID = NewRequestID();
   auto& logger = log::Default();
   logger.Info("处理MCP提交请求", {log::Text("request_id", requestID)});
 
-  json::EnvelopeReader reader;
+  EnvelopeReader reader;
   if (!co_await ReadEnvelope(r, reader)) {
     logger.Error("解析请求体失败",
                  {log::Text("request_id", requestID), log::Text("error", reader.Failure())});

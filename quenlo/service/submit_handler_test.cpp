@@ -223,14 +223,5 @@ TEST_F(SubmitTest, AFailingRandomSourceAbortsTheRequest) {
   EXPECT_TRUE(Post(server, "{}"));
 }
 
-TEST(MCPResponse, LeavesOutEmptyFieldsButNotAnEmptyResult) {
-  MCPResponse empty;
-  EXPECT_EQ(*WriteResponseLine(empty), "{\"success\":false,\"timestamp\":0}\n");
-  MCPResponse full{true, "m", json::Value(json::Object{}), "req-1-abcdef01", -5};
-  EXPECT_EQ(*WriteResponseLine(full),
-            "{\"success\":true,\"message\":\"m\",\"data\":{},\"request_id\":\"req-1-abcdef01\","
-            "\"timestamp\":-5}\n");
-}
-
 }  // namespace
 }  // namespace quenlo

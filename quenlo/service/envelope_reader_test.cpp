@@ -1,16 +1,19 @@
-#include "json/envelope_reader.hpp"
+#include "service/envelope_reader.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <vector>
 #include <sstream>
+#include <vector>
 
-namespace quenlo::json {
+namespace quenlo {
 namespace {
 
+using json::Array;
+using json::Object;
+using json::Value;
 using Status = EnvelopeReader::Status;
 
 struct Outcome {
@@ -20,9 +23,11 @@ struct Outcome {
 };
 
 Outcome Read(std::string_view body) {
-  Outcome o;
-  o.status = ReadEnvelope(body, o.request, o.failure);
-  return o;
+  auto read = ReadEnvelope(body);
+  if (!read) {
+    return {Status::kRefused, {}, read.error()};
+  }
+  return {Status::kDone, std::move(*read), {}};
 }
 
 // The same body fed one byte at a time.
@@ -283,8 +288,7 @@ TEST_F(JsonTestSuite, RefusesEveryInvalidTextExceptAnObjectFollowedByJunk) {
     auto name = path.filename().string();
     SCOPED_TRACE(name);
     auto plain = Read(Contents(path));
-    EXPECT_EQ(plain.status == Status::kDone, firstValueThenJunk.count(name) == 1)
-        << plain.failure;
+    EXPECT_EQ(plain.status == Status::kDone, firstValueThenJunk.count(name) == 1) << plain.failure;
   }
 }
 
@@ -312,4 +316,4 @@ TEST_F(JsonTestSuite, DecidesImplementationDefinedCasesAsDocumented) {
 }
 
 }  // namespace
-}  // namespace quenlo::json
+}  // namespace quenlo

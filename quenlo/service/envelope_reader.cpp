@@ -1,4 +1,4 @@
-#include "json/envelope_reader.hpp"
+#include "service/envelope_reader.hpp"
 
 #include <boost/json/basic_parser_impl.hpp>
 #include <charconv>
@@ -9,7 +9,11 @@
 #include "json/surrogate_mender.hpp"
 #include "util/utf8.hpp"
 
-namespace quenlo::json {
+namespace quenlo {
+
+using json::Array;
+using json::Object;
+using json::Value;
 namespace {
 
 // Each byte that is not valid UTF-8 becomes U+FFFD.
@@ -306,7 +310,7 @@ boost::json::parse_options Options() {
 
 struct EnvelopeReader::Impl {
   boost::json::basic_parser<Handler> parser{Options()};
-  SurrogateMender mender;
+  json::SurrogateMender mender;
   std::string mended;
   std::size_t fed = 0;
   Status status = Status::kNeedMore;
@@ -370,18 +374,17 @@ const std::string& EnvelopeReader::Failure() const { return impl_->failure; }
 
 MCPRequest& EnvelopeReader::Request() { return impl_->parser.handler().request; }
 
-EnvelopeReader::Status ReadEnvelope(std::string_view body, MCPRequest& out, std::string& failure) {
+boost::system::result<MCPRequest, std::string> ReadEnvelope(std::string_view body) {
   EnvelopeReader reader;
   auto status = reader.Write(body);
   if (status == EnvelopeReader::Status::kNeedMore) {
     status = reader.Finish();
   }
-  if (status == EnvelopeReader::Status::kDone) {
-    out = std::move(reader.Request());
-  } else {
-    failure = reader.Failure();
+  if (status != EnvelopeReader::Status::kDone) {
+    return boost::system::result<MCPRequest, std::string>(boost::system::in_place_error,
+                                                          reader.Failure());
   }
-  return status;
+  return std::move(reader.Request());
 }
 
-}  // namespace quenlo::json
+}  // namespace quenlo

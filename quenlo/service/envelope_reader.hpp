@@ -2,14 +2,15 @@
 // first JSON value.
 #pragma once
 
+#include <boost/system/result.hpp>
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "json/mcp_request.hpp"
+#include "service/mcp_request.hpp"
 
-namespace quenlo::json {
+namespace quenlo {
 
 class EnvelopeReader {
  public:
@@ -40,7 +41,7 @@ class EnvelopeReader {
   std::unique_ptr<Impl> impl_;
 };
 
-// The whole body at once (tests, fuzzing): kDone or kRefused.
-EnvelopeReader::Status ReadEnvelope(std::string_view body, MCPRequest& out, std::string& failure);
+// The whole body at once (tests, fuzzing): the envelope, or the text of the refusal.
+[[nodiscard]] boost::system::result<MCPRequest, std::string> ReadEnvelope(std::string_view body);
 
-}  // namespace quenlo::json
+}  // namespace quenlo

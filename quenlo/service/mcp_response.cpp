@@ -1,0 +1,31 @@
+#include "service/mcp_response.hpp"
+
+#include "json/writer.hpp"
+#include "util/errors.hpp"
+
+namespace quenlo {
+
+boost::system::result<std::string> WriteResponseLine(const MCPResponse& response) {
+  std::string out = R"({"success":)";
+  out += response.Success ? "true" : "false";
+  if (!response.Message.empty()) {
+    out += R"(,"message":)";
+    json::AppendString(out, response.Message);
+  }
+  if (!response.Data.IsNull()) {
+    out += R"(,"data":)";
+    if (!json::AppendValue(out, response.Data)) {
+      return make_error_code(Error::kUnsupportedNumber);
+    }
+  }
+  if (!response.RequestID.empty()) {
+    out += R"(,"request_id":)";
+    json::AppendString(out, response.RequestID);
+  }
+  out += R"(,"timestamp":)";
+  json::AppendInt(out, response.Timestamp);
+  out += "}\n";
+  return out;
+}
+
+}  // namespace quenlo

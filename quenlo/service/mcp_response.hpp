@@ -1,0 +1,23 @@
+// The response envelope that the submit endpoint writes.
+#pragma once
+
+#include <boost/system/result.hpp>
+#include <cstdint>
+#include <string>
+
+#include "json/value.hpp"
+
+namespace quenlo {
+
+struct MCPResponse {
+  bool Success = false;
+  std::string Message;    // left out when empty
+  json::Value Data;       // left out when null
+  std::string RequestID;  // left out when empty
+  std::int64_t Timestamp = 0;
+};
+
+// The envelope as compact JSON in field order, plus one line feed.
+[[nodiscard]] boost::system::result<std::string> WriteResponseLine(const MCPResponse& response);
+
+}  // namespace quenlo
