@@ -24,20 +24,18 @@ std::optional<boost::json::object> Submit(const std::string& serverURL, const st
                                           std::ostream& out) {
   HttpClient client;
   auto reply = client.PostJson(serverURL + kSubmitPath, envelope);
-  if (reply.requestFailed) {
-    out << "发送请求失败: " << reply.failure << "\n";
+  if (!reply) {
+    out << (reply.error().stage == HttpFailure::Stage::kRequest ? "发送请求失败: "
+                                                                : "读取响应失败: ")
+        << reply.error().text << "\n";
     return std::nullopt;
   }
-  if (reply.bodyFailed) {
-    out << "读取响应失败: " << reply.failure << "\n";
-    return std::nullopt;
-  }
-  std::string failure;
-  auto object = ReadReplyObject(reply.body, failure);
+  auto object = ReadReplyObject(reply->body);
   if (!object) {
-    out << "解析响应失败: " << failure << "\n";
+    out << "解析响应失败: " << object.error() << "\n";
+    return std::nullopt;
   }
-  return object;
+  return std::move(*object);
 }
 
 const boost::json::object* DataObject(const boost::json::object& reply) {
@@ -80,14 +78,16 @@ std::string RequestEnvelope(const std::string& type, const std::string& dataJson
 void testHealthCheck(const std::string& serverURL, std::ostream& out) {
   HttpClient client;
   auto reply = client.Get(serverURL + "/health");
-  if (reply.requestFailed) {
-    out << "健康检查请求失败: " << reply.failure << "\n";
+  if (!reply && reply.error().stage == HttpFailure::Stage::kRequest) {
+    out << "健康检查请求失败: " << reply.error().text << "\n";
     return;
   }
-  if (reply.status == 200) {
+  // A health reply whose body broke off still has its status.
+  auto status = reply ? reply->status : reply.error().status;
+  if (status == 200) {
     out << "✅ 健康检查成功: 服务器正常运行\n";
   } else {
-    out << "❌ 健康检查失败: 状态码 " << reply.status << "\n";
+    out << "❌ 健康检查失败: 状态码 " << status << "\n";
   }
 }
 

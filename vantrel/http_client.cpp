@@ -38,21 +38,20 @@ HttpClient::~HttpClient() {
   curl_global_cleanup();
 }
 
-HttpReply HttpClient::Get(const std::string& url) { return Perform("Get", url, nullptr); }
+HttpResult HttpClient::Get(const std::string& url) { return Perform("Get", url, nullptr); }
 
-HttpReply HttpClient::PostJson(const std::string& url, const std::string& body) {
+HttpResult HttpClient::PostJson(const std::string& url, const std::string& body) {
   return Perform("Post", url, &body);
 }
 
-HttpReply HttpClient::Perform(const std::string& method, const std::string& url,
-                              const std::string* body) {
-  HttpReply reply;
+HttpResult HttpClient::Perform(const std::string& method, const std::string& url,
+                               const std::string* body) {
   auto* curl = static_cast<CURL*>(curl_);
   if (curl == nullptr) {
-    reply.requestFailed = true;
-    reply.failure = method + " \"" + url + "\": the HTTP client could not start";
-    return reply;
+    return HttpFailure{HttpFailure::Stage::kRequest,
+                       method + " \"" + url + "\": the HTTP client could not start"};
   }
+  HttpReply reply;
   curl_easy_reset(curl);
   char error[CURL_ERROR_SIZE] = {};
   auto noProxy = NoProxyList();
@@ -80,12 +79,9 @@ HttpReply HttpClient::Perform(const std::string& method, const std::string& url,
     std::string text = error[0] != '\0' ? error : curl_easy_strerror(rc);
     // A reply whose header arrived but whose body broke off is a failed read, not a failed
     // request.
-    if (reply.status > 0 && rc != CURLE_TOO_MANY_REDIRECTS) {
-      reply.bodyFailed = true;
-    } else {
-      reply.requestFailed = true;
-    }
-    reply.failure = method + " \"" + url + "\": " + text;
+    auto stage = reply.status > 0 && rc != CURLE_TOO_MANY_REDIRECTS ? HttpFailure::Stage::kBody
+                                                                    : HttpFailure::Stage::kRequest;
+    return HttpFailure{stage, method + " \"" + url + "\": " + text, reply.status};
   }
   return reply;
 }

@@ -3,17 +3,25 @@
 // local machine.
 #pragma once
 
+#include <boost/system/result.hpp>
 #include <string>
 
 namespace vantrel {
 
 struct HttpReply {
-  bool requestFailed = false;  // no reply at all: failure holds why
-  bool bodyFailed = false;     // the reply came, its body could not be read in full
-  std::string failure;
   long status = 0;
   std::string body;
 };
+
+struct HttpFailure {
+  // kRequest: no reply at all; kBody: the reply came, its body could not be read in full.
+  enum class Stage { kRequest, kBody };
+  Stage stage = Stage::kRequest;
+  std::string text;  // why, naming the method and the URL
+  long status = 0;   // kBody: the status of the reply that came
+};
+
+using HttpResult = boost::system::result<HttpReply, HttpFailure>;
 
 class HttpClient {
  public:
@@ -22,15 +30,15 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  HttpReply Get(const std::string& url);
-  HttpReply PostJson(const std::string& url, const std::string& body);
+  [[nodiscard]] HttpResult Get(const std::string& url);
+  [[nodiscard]] HttpResult PostJson(const std::string& url, const std::string& body);
 
  private:
-  HttpReply Perform(const std::string& method, const std::string& url, const std::string* body);
+  HttpResult Perform(const std::string& method, const std::string& url, const std::string* body);
   void* curl_;
 };
 
 // The proxy exclusions: the environment's no_proxy (or NO_PROXY) plus the local machine.
-std::string NoProxyList();
+[[nodiscard]] std::string NoProxyList();
 
 }  // namespace vantrel

@@ -63,25 +63,24 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-std::optional<boost::json::object> ReadReplyObject(std::string_view body, std::string& failure) {
+boost::system::result<boost::json::object, std::string> ReadReplyObject(std::string_view body) {
+  using Result = boost::system::result<boost::json::object, std::string>;
   boost::json::parse_options options;
   options.max_depth = 10000;
   boost::system::error_code ec;
   auto value = boost::json::parse(body, ec, {}, options);
   if (ec) {
-    failure = "json: " + ec.message();
-    return std::nullopt;
+    return Result(boost::system::in_place_error, "json: " + ec.message());
   }
   if (HoldsOutOfRangeNumber(value)) {
-    failure = "json: a number is beyond the range of a double";
-    return std::nullopt;
+    return Result(boost::system::in_place_error, "json: a number is beyond the range of a double");
   }
   if (value.is_null()) {
     return boost::json::object{};
   }
   if (!value.is_object()) {
-    failure = std::string("json: cannot read ") + KindName(value) + " as an object";
-    return std::nullopt;
+    return Result(boost::system::in_place_error,
+                  std::string("json: cannot read ") + KindName(value) + " as an object");
   }
   return std::move(value.get_object());
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <boost/json/object.hpp>
+#include <boost/system/result.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,8 +13,9 @@ namespace vantrel {
 void AppendJsonString(std::string& out, std::string_view text);
 
 // Reads `body` as exactly one JSON value that must be an object; null reads as an empty object.
-// Numbers beyond the range of a double fail. On failure, `failure` holds why.
-std::optional<boost::json::object> ReadReplyObject(std::string_view body, std::string& failure);
+// Numbers beyond the range of a double fail. The failure is the text that says why.
+[[nodiscard]] boost::system::result<boost::json::object, std::string> ReadReplyObject(
+    std::string_view body);
 
 // A member as a number (any JSON number, as a double); nullopt when absent or of another type.
 std::optional<double> NumberMember(const boost::json::object& o, std::string_view key);
