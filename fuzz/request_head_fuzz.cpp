@@ -56,14 +56,13 @@ Outcome Read(std::string_view wire, std::size_t split) {
   auto bodySplit = split % (buffered.size() + 1);
   std::string pending = buffered.substr(0, bodySplit);
   for (int piece = 0; piece < 2; ++piece) {
-    boost::system::error_code ec;
-    auto taken = body.Decode(pending, o.body, ec);
-    pending.erase(0, taken);
-    if (ec) {
+    auto taken = body.Decode(pending, o.body);
+    if (!taken) {
       o.bodyFailed = true;
       o.body.clear();
       return o;
     }
+    pending.erase(0, *taken);
     pending += buffered.substr(bodySplit);
     bodySplit = buffered.size();
   }

@@ -49,14 +49,9 @@ void BodyDecoder::Start(BodyFraming framing, std::uint64_t contentLength) {
   }
 }
 
-std::size_t BodyDecoder::Decode(std::string_view input, std::string& out,
-                                boost::system::error_code& ec) {
-  ec = {};
+boost::system::result<std::size_t> BodyDecoder::Decode(std::string_view input, std::string& out) {
   std::size_t i = 0;
-  auto fail = [&](BodyError e) {
-    ec = e;
-    return i;
-  };
+  auto fail = [](BodyError e) { return boost::system::result<std::size_t>(make_error_code(e)); };
   while (i < input.size() && state_ != State::kDone) {
     char c = input[i];
     switch (state_) {

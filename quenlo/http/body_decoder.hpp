@@ -2,6 +2,7 @@
 #pragma once
 
 #include <boost/system/error_code.hpp>
+#include <boost/system/result.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,8 +30,9 @@ class BodyDecoder {
   void Start(BodyFraming framing, std::uint64_t contentLength);
 
   // Takes bytes from the front of `input` and appends the body bytes among them to `out`;
-  // returns how many bytes it took. Stops at the end of the body, leaving what follows.
-  std::size_t Decode(std::string_view input, std::string& out, boost::system::error_code& ec);
+  // returns how many bytes it took. Stops at the end of the body, leaving what follows. On a
+  // framing error, what was appended before it stays; the body is then broken for good.
+  [[nodiscard]] boost::system::result<std::size_t> Decode(std::string_view input, std::string& out);
 
   [[nodiscard]] bool Done() const { return state_ == State::kDone; }
 

@@ -29,13 +29,12 @@ Outcome Decode(BodyFraming framing, std::uint64_t length, const std::vector<std:
   std::string buffered;
   for (const auto& piece : pieces) {
     buffered += piece;
-    boost::system::error_code ec;
-    auto used = decoder.Decode(buffered, o.body, ec);
-    buffered.erase(0, used);
-    if (ec) {
+    auto used = decoder.Decode(buffered, o.body);
+    if (!used) {
       o.failed = true;
       return o;
     }
+    buffered.erase(0, *used);
   }
   o.done = decoder.Done();
   o.rest = buffered;

@@ -88,10 +88,9 @@ void Exchange::OnWatchReadable(Connection& c, error_code ec) {
     input.commit(n);
     if (ec == asio::error::would_block && !c.Closed()) {
       // Readiness without data: wait again.
-      c.Socket().async_wait(asio::socket_base::wait_read,
-                            [self = c.shared_from_this()](error_code again) {
-                              OnWatchReadable(*self, again);
-                            });
+      c.Socket().async_wait(
+          asio::socket_base::wait_read,
+          [self = c.shared_from_this()](error_code again) { OnWatchReadable(*self, again); });
       return;
     }
   }
@@ -127,15 +126,18 @@ asio::awaitable<boost::system::result<BodyPiece>> Exchange::ReadBody() {
       co_return piece;
     }
     if (input.size() > 0) {
-      error_code ec;
-      auto used = body_.Decode(connection_.BufferedInput(), piece.data, ec);
-      input.consume(used);
+      auto used = body_.Decode(connection_.BufferedInput(), piece.data);
       // Data first; a failure or the end is reported by the next call. A reader that needs
-      // no more than the data before a broken chunk never sees the break.
-      if (ec && piece.data.empty()) {
-        co_return FailBody(ec);
+      // no more than the data before a broken chunk never sees the break. After a failure the
+      // input is never read again.
+      if (!used && piece.data.empty()) {
+        co_return FailBody(used.error());
       }
-      pendingError_ = ec;
+      if (used) {
+        input.consume(*used);
+      } else {
+        pendingError_ = used.error();
+      }
       if (!piece.data.empty()) {
         co_return piece;
       }
@@ -170,14 +172,13 @@ bool Exchange::FinishBodyFromBuffer() {
   std::string discard;
   std::size_t total = 0;
   while (!body_.Done() && input.size() > 0 && total <= kMaxDrainBytes) {
-    error_code ec;
-    auto used = body_.Decode(connection_.BufferedInput(), discard, ec);
-    input.consume(used);
-    total += used;
-    discard.clear();
-    if (ec || used == 0) {
+    auto used = body_.Decode(connection_.BufferedInput(), discard);
+    if (!used || *used == 0) {
       return false;
     }
+    input.consume(*used);
+    total += *used;
+    discard.clear();
   }
   return body_.Done();
 }

@@ -60,9 +60,9 @@ void AppendString(std::string& out, std::string_view s) {
   out.push_back('"');
 }
 
-bool AppendDouble(std::string& out, double d) {
+boost::system::result<void> AppendDouble(std::string& out, double d) {
   if (!std::isfinite(d)) {
-    return false;
+    return make_error_code(Error::kUnsupportedNumber);
   }
   char buf[64];
   auto magnitude = std::fabs(d);
@@ -77,11 +77,11 @@ bool AppendDouble(std::string& out, double d) {
     if (n >= 4 && text[n - 4] == 'e' && text[n - 3] == '-' && text[n - 2] == '0') {
       out.append(text.substr(0, n - 2));
       out.push_back(text[n - 1]);
-      return true;
+      return {};
     }
   }
   out.append(text);
-  return true;
+  return {};
 }
 
 void AppendInt(std::string& out, std::int64_t i) {
@@ -91,40 +91,40 @@ void AppendInt(std::string& out, std::int64_t i) {
   out.append(buf, end);
 }
 
-bool AppendValue(std::string& out, const Value& value) {
+boost::system::result<void> AppendValue(std::string& out, const Value& value) {
   struct Visitor {
     std::string& out;
-    bool operator()(std::nullptr_t) const {
+    boost::system::result<void> operator()(std::nullptr_t) const {
       out += "null";
-      return true;
+      return {};
     }
-    bool operator()(bool b) const {
+    boost::system::result<void> operator()(bool b) const {
       out += b ? "true" : "false";
-      return true;
+      return {};
     }
-    bool operator()(std::int64_t i) const {
+    boost::system::result<void> operator()(std::int64_t i) const {
       AppendInt(out, i);
-      return true;
+      return {};
     }
-    bool operator()(double d) const { return AppendDouble(out, d); }
-    bool operator()(const std::string& s) const {
+    boost::system::result<void> operator()(double d) const { return AppendDouble(out, d); }
+    boost::system::result<void> operator()(const std::string& s) const {
       AppendString(out, s);
-      return true;
+      return {};
     }
-    bool operator()(const Array& a) const {
+    boost::system::result<void> operator()(const Array& a) const {
       out.push_back('[');
       for (std::size_t i = 0; i < a.size(); ++i) {
         if (i > 0) {
           out.push_back(',');
         }
-        if (!AppendValue(out, a[i])) {
-          return false;
+        if (auto appended = AppendValue(out, a[i]); !appended) {
+          return appended;
         }
       }
       out.push_back(']');
-      return true;
+      return {};
     }
-    bool operator()(const Object& o) const {
+    boost::system::result<void> operator()(const Object& o) const {
       out.push_back('{');
       bool first = true;
       for (const auto& [key, member] : o) {
@@ -134,12 +134,12 @@ bool AppendValue(std::string& out, const Value& value) {
         first = false;
         AppendString(out, key);
         out.push_back(':');
-        if (!AppendValue(out, member)) {
-          return false;
+        if (auto appended = AppendValue(out, member); !appended) {
+          return appended;
         }
       }
       out.push_back('}');
-      return true;
+      return {};
     }
   };
   return std::visit(Visitor{out}, value.v);
@@ -147,8 +147,8 @@ bool AppendValue(std::string& out, const Value& value) {
 
 boost::system::result<std::string> WriteText(const Value& value) {
   std::string out;
-  if (!AppendValue(out, value)) {
-    return make_error_code(Error::kUnsupportedNumber);
+  if (auto appended = AppendValue(out, value); !appended) {
+    return appended.error();
   }
   return out;
 }

@@ -15,12 +15,12 @@ void AppendString(std::string& out, std::string_view text);
 
 // Appends a double in its shortest round-trip form: plain when 0 or 1e-6 <= |d| < 1e21,
 // otherwise as 1e+21 or 1.5e-7. Fails for NaN and the infinities.
-[[nodiscard]] bool AppendDouble(std::string& out, double d);
+[[nodiscard]] boost::system::result<void> AppendDouble(std::string& out, double d);
 
 void AppendInt(std::string& out, std::int64_t i);
 
 // Appends a whole value; fails (leaving `out` partly written) on a NaN or infinity.
-[[nodiscard]] bool AppendValue(std::string& out, const Value& value);
+[[nodiscard]] boost::system::result<void> AppendValue(std::string& out, const Value& value);
 
 // The text entry point: the value with no trailing line feed.
 [[nodiscard]] boost::system::result<std::string> WriteText(const Value& value);

@@ -14,8 +14,8 @@ boost::system::result<std::string> WriteResponseLine(const MCPResponse& response
   }
   if (!response.Data.IsNull()) {
     out += R"(,"data":)";
-    if (!json::AppendValue(out, response.Data)) {
-      return make_error_code(Error::kUnsupportedNumber);
+    if (auto appended = json::AppendValue(out, response.Data); !appended) {
+      return appended.error();
     }
   }
   if (!response.RequestID.empty()) {
