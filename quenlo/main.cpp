@@ -70,7 +70,7 @@ int main() {
   std::thread listener([&srv, exitNow] {
     logger.Info("Quenlo 启动成功", {log::Text("address", kAddress)});
     auto ec = srv.Serve();
-    if (ec && ec != Error::kServerClosed) {
+    if (ec && ec != Errc::kServerClosed) {
       logger.Error("服务器启动失败", {log::Text("error", "listen tcp " + std::string(kAddress) +
                                                              ": " + ec.message())});
       exitNow(1);

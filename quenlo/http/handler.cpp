@@ -24,7 +24,7 @@ RequestAbort::RequestAbort(const std::string& reason) : std::runtime_error(reaso
   }
 }
 
-void Error(ResponseWriter& w, int status, std::string_view message) {
+void replyError(ResponseWriter& w, int status, std::string_view message) {
   auto& h = w.Header();
   h.Del("Content-Length");
   h.Set("Content-Type", "text/plain; charset=utf-8");

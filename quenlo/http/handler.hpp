@@ -86,6 +86,6 @@ class RequestAbort : public std::runtime_error {
 
 // The plain-text error reply: drops Content-Length, sets the plain text type and nosniff, sends
 // `status` and writes `message` plus one line feed.
-void Error(ResponseWriter& w, int status, std::string_view message);
+void replyError(ResponseWriter& w, int status, std::string_view message);
 
 }  // namespace quenlo::http

@@ -41,7 +41,7 @@ const Handler* Router::Route(ResponseWriter& w, Request& r) const {
   }
   auto it = routes_.find(std::string(r.Path()));
   if (it == routes_.end()) {
-    Error(w, 404, kNotFound);
+    replyError(w, 404, kNotFound);
     return nullptr;
   }
   return &it->second;

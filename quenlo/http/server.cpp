@@ -94,7 +94,7 @@ asio::awaitable<error_code> Server::Impl::AcceptLoop() {
     auto [ec, socket] = co_await acceptor->async_accept(kUseTuple);
     if (ec) {
       if (state->shuttingDown.load()) {
-        co_return make_error_code(Error::kServerClosed);
+        co_return make_error_code(Errc::kServerClosed);
       }
       if (!PassingAcceptError(ec)) {
         co_return ec;
@@ -238,7 +238,7 @@ error_code Server::Serve() {
     std::lock_guard lock(m.serveMutex);
     if (m.state->shuttingDown.load()) {
       m.AnnounceListening(std::nullopt);
-      return make_error_code(Error::kServerClosed);
+      return make_error_code(Errc::kServerClosed);
     }
     auto address = asio::ip::make_address(m.state->options.address, ec);
     if (ec) {
@@ -314,7 +314,7 @@ error_code Server::Shutdown(Clock::time_point deadline) {
     }
     auto now = Clock::now();
     if (now >= deadline) {
-      return make_error_code(Error::kDeadlineExceeded);
+      return make_error_code(Errc::kDeadlineExceeded);
     }
     auto jitter = std::chrono::microseconds(rng() % (interval.count() / 10 + 1));
     auto wait = std::min<Clock::duration>(interval + jitter, deadline - now);

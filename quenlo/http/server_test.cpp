@@ -33,7 +33,7 @@ asio::awaitable<void> Echo(ResponseWriter& w, Request& r) {
   for (;;) {
     auto piece = co_await r.ReadBody();
     if (!piece) {
-      Error(w, 400, piece.error().message());
+      replyError(w, 400, piece.error().message());
       co_return;
     }
     body += piece->data;
@@ -442,7 +442,7 @@ TEST_F(ServerTest, ShutdownFailsAtItsDeadline) {
   busy.Send(Get("/slower"));
   std::this_thread::sleep_for(50ms);
   auto ec = server.Shutdown(200ms);
-  EXPECT_EQ(ec, Error::kDeadlineExceeded);
+  EXPECT_EQ(ec, Errc::kDeadlineExceeded);
   EXPECT_EQ(ec.message(), "context deadline exceeded");
 }
 

@@ -62,7 +62,7 @@ void AppendString(std::string& out, std::string_view s) {
 
 boost::system::result<void> AppendDouble(std::string& out, double d) {
   if (!std::isfinite(d)) {
-    return make_error_code(Error::kUnsupportedNumber);
+    return make_error_code(Errc::kUnsupportedNumber);
   }
   char buf[64];
   auto magnitude = std::fabs(d);

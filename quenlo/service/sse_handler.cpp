@@ -129,7 +129,7 @@ boost::system::result<const timefmt::NamedZone*> RequestedZone(std::string_view 
   }
   const auto* zone = timefmt::FindZone(name);
   if (zone == nullptr) {
-    return make_error_code(Error::kUnknownTimeZone);
+    return make_error_code(Errc::kUnknownTimeZone);
   }
   return zone;
 }
@@ -302,7 +302,7 @@ asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
                                 std::shared_ptr<SSEManager> manager, StreamTiming timing) {
   auto zone = RequestedZone(r.RawQuery());
   if (!zone) {
-    http::Error(w, 400, zone.error().message());
+    http::replyError(w, 400, zone.error().message());
     co_return;
   }
   SetStreamFields(w.Header());

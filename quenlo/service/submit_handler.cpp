@@ -55,7 +55,7 @@ boost::asio::awaitable<void> handleSubmit(http::ResponseWriter& w, http::Request
   if (!co_await ReadEnvelope(r, reader)) {
     logger.Error("解析请求体失败",
                  {log::Text("request_id", requestID), log::Text("error", reader.Failure())});
-    http::Error(w, 400, kInvalidBody);
+    http::replyError(w, 400, kInvalidBody);
     co_return;
   }
 

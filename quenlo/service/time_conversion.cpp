@@ -178,18 +178,18 @@ OperationOutcome handleConvertTimeRequest(const json::Value& data) {
               {log::Text("source_timezone", TextOf(*object, "source_timezone")),
                log::Text("time", timeText),
                log::Text("target_timezone", TextOf(*object, "target_timezone"))});
-  auto fail = [&](Error e) -> OperationOutcome {
+  auto fail = [&](Errc e) -> OperationOutcome {
     auto reason = make_error_code(e).message();
     logger.Error("时间转换失败", {log::Text("error", reason)});
     return {nullptr, std::string(kConvertFailedPrefix) + reason, false};
   };
   // Both zones must be named: there is no default side to a conversion.
   if (source.zone == nullptr || target.zone == nullptr) {
-    return fail(Error::kUnknownTimeZone);
+    return fail(Errc::kUnknownTimeZone);
   }
   auto parsed = ReadTimeText(timeText);
   if (!parsed) {
-    return fail(Error::kInvalidTime);
+    return fail(Errc::kInvalidTime);
   }
   std::int64_t instant = 0;
   if (parsed->offsetSeconds) {
@@ -208,7 +208,7 @@ OperationOutcome handleConvertTimeRequest(const json::Value& data) {
     auto local = source.zone->FromLocal(parsed->year, parsed->month, parsed->day, parsed->hour,
                                         parsed->minute, parsed->second);
     if (local.kind == timefmt::NamedZone::LocalKind::kSkipped) {
-      return fail(Error::kNonexistentLocalTime);
+      return fail(Errc::kNonexistentLocalTime);
     }
     // A repeated local time is taken at its first occurrence, the earlier instant.
     instant = local.unixSeconds;

@@ -84,7 +84,7 @@ OperationOutcome handleGetCurrentTimeRequest(const json::Value& data) {
     logger.Info("处理获取当前时间请求", {log::Text("format", layout)});
   }
   if (zone.kind == ZoneField::Kind::kUnknown) {
-    auto refusal = make_error_code(Error::kUnknownTimeZone).message();
+    auto refusal = make_error_code(Errc::kUnknownTimeZone).message();
     logger.Error("时间格式化失败", {log::Text("error", refusal)});
     return {nullptr, std::string(kFormatFailedPrefix) + refusal, false};
   }
@@ -142,7 +142,7 @@ OperationOutcome handleSubscribeTimeStreamRequest(const json::Value& data, std::
                 {log::Int("interval", interval), log::Text("format", layout)});
   }
   if (zone.kind == ZoneField::Kind::kUnknown) {
-    auto refusal = make_error_code(Error::kUnknownTimeZone).message();
+    auto refusal = make_error_code(Errc::kUnknownTimeZone).message();
     logger.Error("时间流订阅失败", {log::Text("error", refusal)});
     return {nullptr, std::string(kSubscribeFailedPrefix) + refusal, false};
   }

@@ -94,7 +94,7 @@ boost::system::result<std::string> RenderPiece(const std::tm& tm, std::string_vi
       return out;
     }
     if (out.size() == kLargestBuffer) {
-      return make_error_code(Error::kInvalidTimeFormat);
+      return make_error_code(Errc::kInvalidTimeFormat);
     }
     out.resize(std::min(out.size() * 2, kLargestBuffer));
   }
@@ -144,7 +144,7 @@ boost::system::result<std::string> RenderLayout(const Moment& t, std::string_vie
     }
     out += *piece;
     if (out.size() > kMaxRenderedBytes) {
-      return make_error_code(Error::kInvalidTimeFormat);
+      return make_error_code(Errc::kInvalidTimeFormat);
     }
     if (nul == std::string_view::npos) {
       return out;
@@ -158,7 +158,7 @@ boost::system::result<std::string> RenderLayout(const Moment& t, std::string_vie
 boost::system::result<std::string> formatTime(const Moment& t, std::string_view format) {
   auto rendered = RenderLayout(t, format);
   if (!rendered || *rendered == format) {
-    return make_error_code(Error::kInvalidTimeFormat);
+    return make_error_code(Errc::kInvalidTimeFormat);
   }
   return rendered;
 }

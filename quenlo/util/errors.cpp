@@ -9,15 +9,15 @@ class Category final : public boost::system::error_category {
  public:
   const char* name() const noexcept override { return "quenlo"; }
   std::string message(int ev) const override {
-    switch (static_cast<Error>(ev)) {
-      case Error::kUnsupportedNumber: return "json: unsupported value: NaN or infinity";
-      case Error::kRandomSourceFailed: return "random source failed";
-      case Error::kInvalidTimeFormat: return "无效的时间格式";
-      case Error::kServerClosed: return "http: Server closed";
-      case Error::kDeadlineExceeded: return "context deadline exceeded";
-      case Error::kUnknownTimeZone: return "未知的时区";
-      case Error::kInvalidTime: return "无效的时间";
-      case Error::kNonexistentLocalTime: return "本地时间不存在";
+    switch (static_cast<Errc>(ev)) {
+      case Errc::kUnsupportedNumber: return "json: unsupported value: NaN or infinity";
+      case Errc::kRandomSourceFailed: return "random source failed";
+      case Errc::kInvalidTimeFormat: return "无效的时间格式";
+      case Errc::kServerClosed: return "http: Server closed";
+      case Errc::kDeadlineExceeded: return "context deadline exceeded";
+      case Errc::kUnknownTimeZone: return "未知的时区";
+      case Errc::kInvalidTime: return "无效的时间";
+      case Errc::kNonexistentLocalTime: return "本地时间不存在";
     }
     return "unknown error";
   }

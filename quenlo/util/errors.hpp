@@ -6,7 +6,7 @@
 
 namespace quenlo {
 
-enum class Error {
+enum class Errc {
   kUnsupportedNumber = 1,  // NaN or infinity handed to the JSON writer
   kRandomSourceFailed,     // getrandom could not deliver
   kInvalidTimeFormat,      // a layout that renders as itself
@@ -19,11 +19,11 @@ enum class Error {
 
 const boost::system::error_category& ErrorCategory();
 
-inline boost::system::error_code make_error_code(Error e) {
+inline boost::system::error_code make_error_code(Errc e) {
   return {static_cast<int>(e), ErrorCategory()};
 }
 
 }  // namespace quenlo
 
 template <>
-struct boost::system::is_error_code_enum<quenlo::Error> : std::true_type {};
+struct boost::system::is_error_code_enum<quenlo::Errc> : std::true_type {};

@@ -22,7 +22,7 @@ boost::system::result<std::string> NewUuid() {
   std::size_t got = 0;
   while (got < sizeof b) {
     if (failing.load(std::memory_order_relaxed)) {
-      return make_error_code(Error::kRandomSourceFailed);
+      return make_error_code(Errc::kRandomSourceFailed);
     }
     auto n = getrandom(b + got, sizeof b - got, 0);
     if (n < 0) {
