@@ -14,42 +14,42 @@ namespace {
 
 using namespace quenlo;
 
-void LoggerLine(benchmark::State& state) {
+void loggerLine(benchmark::State& state) {
   int fd = open("/dev/null", O_WRONLY);
   log::Logger logger(fd);
   for (auto _ : state) {
-    logger.Info("处理MCP提交请求", {log::Text("request_id", "req-1797320326980278732-a50a9789")});
+    logger.Info("处理MCP提交请求", {log::text("request_id", "req-1797320326980278732-a50a9789")});
   }
   close(fd);
 }
-BENCHMARK(LoggerLine)->Threads(1)->Threads(2);
+BENCHMARK(loggerLine)->Threads(1)->Threads(2);
 
-void ReadingAnEnvelope(benchmark::State& state) {
+void readingAnEnvelope(benchmark::State& state) {
   const std::string body =
       R"({"data":{"format":"%Y-%m-%d %H:%M:%S"},"timestamp":1797320326,"type":"get_current_time"})";
   for (auto _ : state) {
-    benchmark::DoNotOptimize(ReadEnvelope(body));
+    benchmark::DoNotOptimize(readEnvelope(body));
   }
 }
-BENCHMARK(ReadingAnEnvelope);
+BENCHMARK(readingAnEnvelope);
 
-void ResponseEnvelope(benchmark::State& state) {
+void responseEnvelope(benchmark::State& state) {
   json::Object data{{"current_time", json::Value("2026-12-15 07:38:46")},
                     {"timestamp", json::Value(std::int64_t{1797320326})}};
   MCPResponse response{true, "获取当前时间成功", json::Value(data),
                        "req-1797320326980278732-a50a9789", 1797320326};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(WriteResponseLine(response));
+    benchmark::DoNotOptimize(writeResponseLine(response));
   }
 }
-BENCHMARK(ResponseEnvelope);
+BENCHMARK(responseEnvelope);
 
 // In the local zone (argument 0) or a named one, looked up by name each time as a request does.
-void FormatTime(benchmark::State& state) {
+void formatTime(benchmark::State& state) {
   auto now = timefmt::Moment::Now();
   if (state.range(0) == 1) {
     for (auto _ : state) {
-      now.zone = timefmt::FindZone("America/New_York");
+      now.Zone = timefmt::findZone("America/New_York");
       benchmark::DoNotOptimize(timefmt::formatTime(now, "%Y-%m-%d %H:%M:%S"));
     }
     return;
@@ -58,14 +58,14 @@ void FormatTime(benchmark::State& state) {
     benchmark::DoNotOptimize(timefmt::formatTime(now, "%Y-%m-%d %H:%M:%S"));
   }
 }
-BENCHMARK(FormatTime)->ArgName("zone")->Arg(0)->Arg(1)->Threads(1)->Threads(2);
+BENCHMARK(formatTime)->ArgName("zone")->Arg(0)->Arg(1)->Threads(1)->Threads(2);
 
 // The whole operation with its records; with a named zone (argument 1) or in the local zone.
-void GetCurrentTimeOperation(benchmark::State& state) {
+void getCurrentTimeOperation(benchmark::State& state) {
   int fd = open("/dev/null", O_WRONLY);
   {
     log::Logger logger(fd);
-    log::SetDefault(&logger);
+    log::setDefaultLogger(&logger);
     json::Object data{{"format", json::Value("%Y-%m-%d %H:%M:%S")}};
     if (state.range(0) == 1) {
       data.emplace("timezone", json::Value("America/New_York"));
@@ -74,11 +74,11 @@ void GetCurrentTimeOperation(benchmark::State& state) {
     for (auto _ : state) {
       benchmark::DoNotOptimize(handleGetCurrentTimeRequest(request));
     }
-    log::SetDefault(nullptr);
+    log::setDefaultLogger(nullptr);
   }
   close(fd);
 }
-BENCHMARK(GetCurrentTimeOperation)->ArgName("zone")->Arg(0)->Arg(1);
+BENCHMARK(getCurrentTimeOperation)->ArgName("zone")->Arg(0)->Arg(1);
 
 }  // namespace
 

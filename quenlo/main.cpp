@@ -26,7 +26,7 @@ constexpr auto kFinalOutputLimit = std::chrono::seconds(1);
 
 // Every thread inherits this mask, so SIGINT and SIGTERM reach only the thread that unblocks
 // them again: the one that waits for them.
-void BlockStopSignals(int how) {
+void blockStopSignals(int how) {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
@@ -38,13 +38,13 @@ void BlockStopSignals(int how) {
 
 int main() {
   using namespace quenlo;
-  BlockStopSignals(SIG_BLOCK);
+  blockStopSignals(SIG_BLOCK);
   // A reader that closed standard output must not end the process.
   std::signal(SIGPIPE, SIG_IGN);
 
   // Never destroyed: the writer thread may still be blocked on standard output at exit.
   static log::Logger& logger = *new log::Logger(STDOUT_FILENO);
-  log::SetDefault(&logger);
+  log::setDefaultLogger(&logger);
   logger.Info("Quenlo 启动");
   auto exitNow = [](int status) {
     logger.Flush(kFinalOutputLimit);
@@ -53,12 +53,12 @@ int main() {
 
   auto sseManager = NewSSEManager();
   http::Router router;
-  RegisterRoutes(router, sseManager);
+  registerRoutes(router, sseManager);
 
-  http::RaiseOpenFileLimit();
+  http::raiseOpenFileLimit();
   http::ServerOptions options;
-  options.port = kPort;
-  options.diagnostics = [](std::string_view line) { logger.Diagnostic(line); };
+  options.Port = kPort;
+  options.Diagnostics = [](std::string_view line) { logger.Diagnostic(line); };
   http::Server srv(options, router.AsHandler());
 
   // One signal is taken; later ones stay queued in the set and have no effect. A signal that
@@ -68,22 +68,22 @@ int main() {
   quit.async_wait([](const boost::system::error_code&, int) {});
 
   std::thread listener([&srv, exitNow] {
-    logger.Info("Quenlo 启动成功", {log::Text("address", kAddress)});
+    logger.Info("Quenlo 启动成功", {log::text("address", kAddress)});
     auto ec = srv.Serve();
     if (ec && ec != Errc::kServerClosed) {
-      logger.Error("服务器启动失败", {log::Text("error", "listen tcp " + std::string(kAddress) +
+      logger.Error("服务器启动失败", {log::text("error", "listen tcp " + std::string(kAddress) +
                                                              ": " + ec.message())});
       exitNow(1);
     }
   });
 
-  BlockStopSignals(SIG_UNBLOCK);
+  blockStopSignals(SIG_UNBLOCK);
   signalContext.run_one();
 
   logger.Info("Quenlo 正在关闭...");
   auto ec = srv.Shutdown(std::chrono::steady_clock::now() + kShutdownDeadline);
   if (ec) {
-    logger.Error("服务器关闭失败", {log::Text("error", ec.message())});
+    logger.Error("服务器关闭失败", {log::text("error", ec.message())});
     exitNow(1);
   }
   logger.Info("Quenlo 已安全关闭");

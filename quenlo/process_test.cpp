@@ -18,7 +18,7 @@ namespace {
 
 using namespace quenlo::testing;
 
-std::vector<std::string> Records(const std::string& out) {
+std::vector<std::string> recordsIn(const std::string& out) {
   std::vector<std::string> records;
   std::regex line(R"(time=\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d) (.*))");
   std::size_t pos = 0;
@@ -33,7 +33,7 @@ std::vector<std::string> Records(const std::string& out) {
 }
 
 // Starts the server and waits until port 8080 answers.
-std::unique_ptr<ChildProcess> StartServer(
+std::unique_ptr<ChildProcess> startServer(
     ChildProcess::Output output = ChildProcess::Output::kFile) {
   auto child = std::make_unique<ChildProcess>(QUENLO_BINARY, output);
   for (int i = 0; i < 500; ++i) {
@@ -50,13 +50,13 @@ std::unique_ptr<ChildProcess> StartServer(
 TEST(Process, StopsCleanlyOnSigintAndSigterm) {
   for (int sig : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(sig);
-    auto server = StartServer();
+    auto server = startServer();
     server->Signal(sig);
     auto status = server->WaitExit(3000ms);  // a stop that waited for its 5 s deadline fails here
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(
-        Records(server->Stdout()),
+        recordsIn(server->Stdout()),
         (std::vector<std::string>{
             "level=INFO msg=\"Quenlo 启动\"", "level=INFO msg=\"Quenlo 启动成功\" address=:8080",
             "level=INFO msg=\"Quenlo 正在关闭...\"", "level=INFO msg=\"Quenlo 已安全关闭\""}));
@@ -81,7 +81,7 @@ TEST(Process, ExitsWithStatusOneWhenThePortIsTaken) {
   close(fd);
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 1);
-  auto records = Records(server.Stdout());
+  auto records = recordsIn(server.Stdout());
   ASSERT_EQ(records.size(), 3u) << server.Stdout();
   EXPECT_EQ(records[0], "level=INFO msg=\"Quenlo 启动\"");
   EXPECT_EQ(records[1], "level=INFO msg=\"Quenlo 启动成功\" address=:8080");
@@ -91,7 +91,7 @@ TEST(Process, ExitsWithStatusOneWhenThePortIsTaken) {
 }
 
 TEST(Process, ClosesAnIdleKeptAliveConnectionOnShutdown) {
-  auto server = StartServer();
+  auto server = startServer();
   RawConnection conn(8080);
   conn.Send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n");
   ASSERT_TRUE(conn.ReadResponse());
@@ -104,7 +104,7 @@ TEST(Process, ClosesAnIdleKeptAliveConnectionOnShutdown) {
 }
 
 TEST(Process, EndsOpenStreamsOnShutdownAndExitsCleanly) {
-  auto server = StartServer();
+  auto server = startServer();
   RawConnection stream(8080);
   stream.Send("GET /sse HTTP/1.1\r\nHost: t\r\n\r\n");
   ASSERT_NE(stream.ReadUntil("event: welcome", 2000ms).find("event: welcome"), std::string::npos);
@@ -116,7 +116,7 @@ TEST(Process, EndsOpenStreamsOnShutdownAndExitsCleanly) {
   auto status = server->WaitExit(3000ms);
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 0);
-  auto records = Records(server->Stdout());
+  auto records = recordsIn(server->Stdout());
   ASSERT_EQ(records.size(), 5u) << server->Stdout();
   EXPECT_EQ(records[2], "level=INFO msg=\"Quenlo 正在关闭...\"");
   EXPECT_TRUE(records[3].starts_with("level=INFO msg=SSE连接已关闭 client_id=")) << records[3];
@@ -125,7 +125,7 @@ TEST(Process, EndsOpenStreamsOnShutdownAndExitsCleanly) {
 }
 
 TEST(Process, AFollowedStreamAddressStreamsInItsZone) {
-  auto server = StartServer();
+  auto server = startServer();
   std::string body =
       R"({"type":"subscribe_time_stream","data":{"interval":1,"timezone":"Asia/Kathmandu",)"
       R"("format":"%H:%M:%S %z"}})";
@@ -135,9 +135,9 @@ TEST(Process, AFollowedStreamAddressStreamsInItsZone) {
   auto reply = conn.ReadResponse();
   ASSERT_TRUE(reply);
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(reply->body, m,
+  ASSERT_TRUE(std::regex_search(reply->Body, m,
                                 std::regex(R"re("sse_url":"http://localhost:8080(/sse[^"]*)")re")))
-      << reply->body;
+      << reply->Body;
   // The JSON writer spells & as \u0026.
   auto target = std::regex_replace(m[1].str(), std::regex(R"(\\u0026)"), "&");
   EXPECT_EQ(target, "/sse?interval=1&timezone=Asia%2FKathmandu&format=%25H%3A%25M%3A%25S+%25z");
@@ -152,7 +152,7 @@ TEST(Process, AFollowedStreamAddressStreamsInItsZone) {
 }
 
 TEST(Process, RequestsSentBeforeSigtermAreAnswered) {
-  auto server = StartServer();
+  auto server = startServer();
   std::vector<std::unique_ptr<RawConnection>> conns;
   for (int i = 0; i < 50; ++i) {
     conns.push_back(std::make_unique<RawConnection>(8080));
@@ -173,7 +173,7 @@ TEST(Process, RequestsSentBeforeSigtermAreAnswered) {
     SCOPED_TRACE(i);
     auto r = conns[i]->ReadResponse();
     ASSERT_TRUE(r) << "a request sent before the signal got no answer";
-    EXPECT_EQ(r->body, "OK");
+    EXPECT_EQ(r->Body, "OK");
   }
   auto status = server->WaitExit(8000ms);
   ASSERT_TRUE(status);
@@ -181,7 +181,7 @@ TEST(Process, RequestsSentBeforeSigtermAreAnswered) {
 }
 
 // A submit whose result, and so its completion record, is a whole mebibyte.
-std::string HugeRecordSubmit() {
+std::string hugeRecordSubmit() {
   std::string body = R"({"type":"get_current_time","data":{"format":"%1048576Y"}})";
   return "POST /mcp/v1/submit HTTP/1.1\r\nHost: t\r\nContent-Length: " +
          std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -189,26 +189,26 @@ std::string HugeRecordSubmit() {
 
 // Fills standard output (a pipe nobody reads) and the logger's queue behind it, checking that
 // every request is still answered.
-void OverflowTheLog(RawConnection& conn) {
+void overflowTheLog(RawConnection& conn) {
   for (int i = 0; i < 8; ++i) {
-    ASSERT_TRUE(conn.Send(HugeRecordSubmit()));
+    ASSERT_TRUE(conn.Send(hugeRecordSubmit()));
     auto reply = conn.ReadResponse(10000ms);
     ASSERT_TRUE(reply) << "submit " << i;
-    EXPECT_EQ(reply->status, 200);
-    EXPECT_GT(reply->body.size(), 1u << 20);
+    EXPECT_EQ(reply->Status, 200);
+    EXPECT_GT(reply->Body.size(), 1u << 20);
   }
 }
 
 TEST(Process, AStalledLogReaderBlocksNoRequestAndNoStop) {
-  auto server = StartServer(ChildProcess::Output::kPipe);
+  auto server = startServer(ChildProcess::Output::kPipe);
   RawConnection conn(8080);
-  OverflowTheLog(conn);
+  overflowTheLog(conn);
   for (int i = 0; i < 3; ++i) {
     RawConnection fresh(8080);
     fresh.Send("GET /health HTTP/1.1\r\nHost: t\r\n\r\n");
     auto reply = fresh.ReadResponse(5000ms);
     ASSERT_TRUE(reply) << "health " << i;
-    EXPECT_EQ(reply->body, "OK");
+    EXPECT_EQ(reply->Body, "OK");
   }
   server->Signal(SIGTERM);
   // The shutdown's 5 s deadline plus the one second the last records get, and some slack.
@@ -219,10 +219,10 @@ TEST(Process, AStalledLogReaderBlocksNoRequestAndNoStop) {
 }
 
 TEST(Process, ALogReaderThatResumesGetsWholeLinesAndTheDropCount) {
-  auto server = StartServer(ChildProcess::Output::kPipe);
+  auto server = startServer(ChildProcess::Output::kPipe);
   {
     RawConnection conn(8080);
-    OverflowTheLog(conn);
+    overflowTheLog(conn);
   }
   std::mutex mutex;
   std::string out;

@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kSubmitPath = "/mcp/v1/submit";
 
 // %.0f: rounded to a whole number, no decimal point, no exponent.
-std::string Whole(double value) {
+std::string whole(double value) {
   char buf[400];
   std::snprintf(buf, sizeof buf, "%.0f", value);
   return buf;
@@ -20,17 +20,17 @@ std::string Whole(double value) {
 
 // Posts an envelope and reads the reply as an object, printing the failure line if any step
 // fails.
-std::optional<boost::json::object> Submit(const std::string& serverURL, const std::string& envelope,
+std::optional<boost::json::object> submit(const std::string& serverURL, const std::string& envelope,
                                           std::ostream& out) {
   HttpClient client;
   auto reply = client.PostJson(serverURL + kSubmitPath, envelope);
   if (!reply) {
-    out << (reply.error().stage == HttpFailure::Stage::kRequest ? "发送请求失败: "
+    out << (reply.error().Stage == HttpFailure::Stage::kRequest ? "发送请求失败: "
                                                                 : "读取响应失败: ")
-        << reply.error().text << "\n";
+        << reply.error().Text << "\n";
     return std::nullopt;
   }
-  auto object = ReadReplyObject(reply->body);
+  auto object = readReplyObject(reply->Body);
   if (!object) {
     out << "解析响应失败: " << object.error() << "\n";
     return std::nullopt;
@@ -38,26 +38,26 @@ std::optional<boost::json::object> Submit(const std::string& serverURL, const st
   return std::move(*object);
 }
 
-const boost::json::object* DataObject(const boost::json::object& reply) {
+const boost::json::object* dataObject(const boost::json::object& reply) {
   auto it = reply.find("data");
   return it != reply.end() && it->value().is_object() ? &it->value().get_object() : nullptr;
 }
 
-bool Succeeded(const boost::json::object& reply) {
+bool succeeded(const boost::json::object& reply) {
   auto it = reply.find("success");
   return it != reply.end() && it->value().is_bool() && it->value().get_bool();
 }
 
 // The result object of a reply that reports success; otherwise prints the failure line, which
 // starts with `failureLead`, and gives nullptr.
-const boost::json::object* ResultOf(const boost::json::object& reply, const char* failureLead,
+const boost::json::object* resultOf(const boost::json::object& reply, const char* failureLead,
                                     std::ostream& out) {
-  if (!Succeeded(reply)) {
-    out << "❌ " << failureLead << ": " << StringMember(reply, "message").value_or("未知错误")
+  if (!succeeded(reply)) {
+    out << "❌ " << failureLead << ": " << stringMember(reply, "message").value_or("未知错误")
         << "\n";
     return nullptr;
   }
-  const auto* result = DataObject(reply);
+  const auto* result = dataObject(reply);
   if (result == nullptr) {
     out << "❌ 响应数据格式错误\n";
   }
@@ -66,11 +66,11 @@ const boost::json::object* ResultOf(const boost::json::object& reply, const char
 
 }  // namespace
 
-std::string RequestEnvelope(const std::string& type, const std::string& dataJson,
+std::string requestEnvelope(const std::string& type, const std::string& dataJson,
                             long long unixSeconds) {
   std::string out =
       "{\"data\":" + dataJson + ",\"timestamp\":" + std::to_string(unixSeconds) + ",\"type\":";
-  AppendJsonString(out, type);
+  appendJsonString(out, type);
   out += "}";
   return out;
 }
@@ -78,12 +78,12 @@ std::string RequestEnvelope(const std::string& type, const std::string& dataJson
 void testHealthCheck(const std::string& serverURL, std::ostream& out) {
   HttpClient client;
   auto reply = client.Get(serverURL + "/health");
-  if (!reply && reply.error().stage == HttpFailure::Stage::kRequest) {
-    out << "健康检查请求失败: " << reply.error().text << "\n";
+  if (!reply && reply.error().Stage == HttpFailure::Stage::kRequest) {
+    out << "健康检查请求失败: " << reply.error().Text << "\n";
     return;
   }
   // A health reply whose body broke off still has its status.
-  auto status = reply ? reply->status : reply.error().status;
+  auto status = reply ? reply->Status : reply.error().Status;
   if (status == 200) {
     out << "✅ 健康检查成功: 服务器正常运行\n";
   } else {
@@ -96,43 +96,43 @@ void testGetCurrentTime(const std::string& serverURL, const std::string& format,
   std::string data = "{}";
   if (!format.empty()) {
     data = "{\"format\":";
-    AppendJsonString(data, format);
+    appendJsonString(data, format);
     data += "}";
   }
   auto reply =
-      Submit(serverURL, RequestEnvelope("get_current_time", data, std::time(nullptr)), out);
+      submit(serverURL, requestEnvelope("get_current_time", data, std::time(nullptr)), out);
   if (!reply) {
     return;
   }
-  const auto* result = ResultOf(*reply, "获取当前时间失败", out);
+  const auto* result = resultOf(*reply, "获取当前时间失败", out);
   if (result == nullptr) {
     return;
   }
   out << "✅ 获取当前时间成功 (格式: " << format << "):\n";
-  out << "   时间: " << StringMember(*result, "current_time").value_or("") << "\n";
-  out << "   时间戳: " << Whole(NumberMember(*result, "timestamp").value_or(0)) << "\n";
+  out << "   时间: " << stringMember(*result, "current_time").value_or("") << "\n";
+  out << "   时间戳: " << whole(numberMember(*result, "timestamp").value_or(0)) << "\n";
 }
 
 void testSubscribeTimeStream(const std::string& serverURL, std::ostream& out) {
   std::string data = "{\"format\":";
-  AppendJsonString(data, kDateTimeLayout);
+  appendJsonString(data, kDateTimeLayout);
   data += ",\"interval\":2}";
   auto reply =
-      Submit(serverURL, RequestEnvelope("subscribe_time_stream", data, std::time(nullptr)), out);
+      submit(serverURL, requestEnvelope("subscribe_time_stream", data, std::time(nullptr)), out);
   if (!reply) {
     return;
   }
-  const auto* result = ResultOf(*reply, "订阅时间流失败", out);
+  const auto* result = resultOf(*reply, "订阅时间流失败", out);
   if (result == nullptr) {
     return;
   }
-  auto streamID = StringMember(*result, "stream_id").value_or("");
-  auto sseURL = StringMember(*result, "sse_url").value_or("");
-  auto interval = NumberMember(*result, "interval").value_or(0);
+  auto streamID = stringMember(*result, "stream_id").value_or("");
+  auto sseURL = stringMember(*result, "sse_url").value_or("");
+  auto interval = numberMember(*result, "interval").value_or(0);
   out << "✅ 订阅时间流成功:\n";
   out << "   流ID: " << streamID << "\n";
   out << "   SSE URL: " << sseURL << "\n";
-  out << "   更新间隔: " << Whole(interval) << "秒\n";
+  out << "   更新间隔: " << whole(interval) << "秒\n";
   out << "   提示: 可以使用curl或浏览器访问SSE URL来接收实时时间更新\n";
 }
 

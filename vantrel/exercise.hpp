@@ -14,7 +14,7 @@ void testGetCurrentTime(const std::string& serverURL, const std::string& format,
 void testSubscribeTimeStream(const std::string& serverURL, std::ostream& out);
 
 // The request envelope: compact JSON with the keys data, timestamp, type in that order.
-std::string RequestEnvelope(const std::string& type, const std::string& dataJson,
+std::string requestEnvelope(const std::string& type, const std::string& dataJson,
                             long long unixSeconds);
 
 }  // namespace vantrel

@@ -18,9 +18,9 @@ namespace vantrel {
 namespace {
 
 struct CannedReply {
-  int status = 200;
-  std::string contentType = "application/json";
-  std::string body;
+  int Status = 200;
+  std::string ContentType = "application/json";
+  std::string Body;
 };
 
 // A one-connection-at-a-time HTTP server on an ephemeral loopback port that answers every
@@ -80,10 +80,10 @@ class FakeServer {
         last_ = request;
       }
       std::string response =
-          "HTTP/1.1 " + std::to_string(reply_.status) +
-          " X\r\nContent-Type: " + reply_.contentType +
-          "\r\nConnection: close\r\nContent-Length: " + std::to_string(reply_.body.size()) +
-          "\r\n\r\n" + reply_.body;
+          "HTTP/1.1 " + std::to_string(reply_.Status) +
+          " X\r\nContent-Type: " + reply_.ContentType +
+          "\r\nConnection: close\r\nContent-Length: " + std::to_string(reply_.Body.size()) +
+          "\r\n\r\n" + reply_.Body;
       send(c, response.data(), response.size(), MSG_NOSIGNAL);
       close(c);
     }
@@ -100,10 +100,10 @@ class FakeServer {
 
 TEST(Exercise, ReportsCraftedReplies) {
   struct Case {
-    const char* name;
-    CannedReply reply;
-    const char* step;  // "health", "time" or "stream"
-    std::string report;
+    const char* Name;
+    CannedReply Reply;
+    const char* Step;  // "health", "time" or "stream"
+    std::string Report;
   };
   const Case cases[] = {
       {"health 503", {503, "text/plain", "down"}, "health", "❌ 健康检查失败: 状态码 503\n"},
@@ -146,10 +146,10 @@ TEST(Exercise, ReportsCraftedReplies) {
        "❌ 获取当前时间失败: 时间格式化失败: 无效的时间格式\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeServer server(c.reply);
+    SCOPED_TRACE(c.Name);
+    FakeServer server(c.Reply);
     std::ostringstream out;
-    std::string step = c.step;
+    std::string step = c.Step;
     if (step == "health") {
       testHealthCheck(server.URL(), out);
     } else if (step == "time") {
@@ -157,7 +157,7 @@ TEST(Exercise, ReportsCraftedReplies) {
     } else {
       testSubscribeTimeStream(server.URL(), out);
     }
-    EXPECT_EQ(out.str(), c.report);
+    EXPECT_EQ(out.str(), c.Report);
   }
 }
 
@@ -167,7 +167,7 @@ TEST(Exercise, ReportsBodiesThatAreNotObjects) {
         CannedReply{400, "text/plain; charset=utf-8", "无效的请求体\n"},
         CannedReply{200, "application/json", R"({"success":true} {})"},
         CannedReply{200, "application/json", R"({"success":true,"data":{"timestamp":1e400}})"}}) {
-    SCOPED_TRACE(reply.body);
+    SCOPED_TRACE(reply.Body);
     FakeServer server(reply);
     std::ostringstream out;
     testGetCurrentTime(server.URL(), kDateTimeLayout, out);
@@ -191,7 +191,7 @@ TEST(Exercise, SendsCompactEnvelopesWithSortedKeys) {
           R"(\{"data":\{"format":"%Y-%m-%d %H:%M:%S","interval":2\},"timestamp":(\d+),"type":"subscribe_time_stream"\})")))
       << body;
   EXPECT_NEAR(std::stod(m[1].str()), static_cast<double>(std::time(nullptr)), 2);
-  EXPECT_EQ(RequestEnvelope("get_current_time", "{}", 5),
+  EXPECT_EQ(requestEnvelope("get_current_time", "{}", 5),
             R"({"data":{},"timestamp":5,"type":"get_current_time"})");
 }
 
@@ -212,7 +212,7 @@ TEST(Exercise, ReportsARequestThatFindsNoServer) {
 
 TEST(Exercise, KeepsTheLocalMachineOffTheProxy) {
   setenv("no_proxy", "example.com", 1);
-  EXPECT_EQ(NoProxyList(), "example.com,localhost,127.0.0.1,::1");
+  EXPECT_EQ(noProxyList(), "example.com,localhost,127.0.0.1,::1");
   unsetenv("no_proxy");
 }
 

@@ -7,14 +7,14 @@
 namespace vantrel {
 namespace {
 
-std::size_t Collect(char* data, std::size_t size, std::size_t count, void* sink) {
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* sink) {
   static_cast<std::string*>(sink)->append(data, size * count);
   return size * count;
 }
 
 }  // namespace
 
-std::string NoProxyList() {
+std::string noProxyList() {
   std::string list;
   const char* env = std::getenv("no_proxy");
   if (env == nullptr || *env == '\0') {
@@ -54,7 +54,7 @@ HttpResult HttpClient::Perform(const std::string& method, const std::string& url
   HttpReply reply;
   curl_easy_reset(curl);
   char error[CURL_ERROR_SIZE] = {};
-  auto noProxy = NoProxyList();
+  auto noProxy = noProxyList();
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
@@ -63,8 +63,8 @@ HttpResult HttpClient::Perform(const std::string& method, const std::string& url
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_NOPROXY, noProxy.c_str());
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.Body);
   curl_slist* headers = nullptr;
   if (body != nullptr) {
     headers = curl_slist_append(headers, "Content-Type: application/json");
@@ -73,15 +73,15 @@ HttpResult HttpClient::Perform(const std::string& method, const std::string& url
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
   }
   auto rc = curl_easy_perform(curl);
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.Status);
   curl_slist_free_all(headers);
   if (rc != CURLE_OK) {
     std::string text = error[0] != '\0' ? error : curl_easy_strerror(rc);
     // A reply whose header arrived but whose body broke off is a failed read, not a failed
     // request.
-    auto stage = reply.status > 0 && rc != CURLE_TOO_MANY_REDIRECTS ? HttpFailure::Stage::kBody
+    auto stage = reply.Status > 0 && rc != CURLE_TOO_MANY_REDIRECTS ? HttpFailure::Stage::kBody
                                                                     : HttpFailure::Stage::kRequest;
-    return HttpFailure{stage, method + " \"" + url + "\": " + text, reply.status};
+    return HttpFailure{stage, method + " \"" + url + "\": " + text, reply.Status};
   }
   return reply;
 }

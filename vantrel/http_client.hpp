@@ -9,16 +9,16 @@
 namespace vantrel {
 
 struct HttpReply {
-  long status = 0;
-  std::string body;
+  long Status = 0;
+  std::string Body;
 };
 
 struct HttpFailure {
   // kRequest: no reply at all; kBody: the reply came, its body could not be read in full.
   enum class Stage { kRequest, kBody };
-  Stage stage = Stage::kRequest;
-  std::string text;  // why, naming the method and the URL
-  long status = 0;   // kBody: the status of the reply that came
+  Stage Stage = Stage::kRequest;
+  std::string Text;  // why, naming the method and the URL
+  long Status = 0;   // kBody: the status of the reply that came
 };
 
 using HttpResult = boost::system::result<HttpReply, HttpFailure>;
@@ -39,6 +39,6 @@ class HttpClient {
 };
 
 // The proxy exclusions: the environment's no_proxy (or NO_PROXY) plus the local machine.
-[[nodiscard]] std::string NoProxyList();
+[[nodiscard]] std::string noProxyList();
 
 }  // namespace vantrel

@@ -9,7 +9,7 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-bool HoldsOutOfRangeNumber(const boost::json::value& root) {
+bool holdsOutOfRangeNumber(const boost::json::value& root) {
   std::vector<const boost::json::value*> pending{&root};
   while (!pending.empty()) {
     const auto* v = pending.back();
@@ -30,7 +30,7 @@ bool HoldsOutOfRangeNumber(const boost::json::value& root) {
   return false;
 }
 
-const char* KindName(const boost::json::value& v) {
+const char* kindName(const boost::json::value& v) {
   switch (v.kind()) {
     case boost::json::kind::array: return "array";
     case boost::json::kind::string: return "string";
@@ -41,7 +41,7 @@ const char* KindName(const boost::json::value& v) {
 
 }  // namespace
 
-void AppendJsonString(std::string& out, std::string_view text) {
+void appendJsonString(std::string& out, std::string_view text) {
   out.push_back('"');
   for (unsigned char c : text) {
     switch (c) {
@@ -63,7 +63,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-boost::system::result<boost::json::object, std::string> ReadReplyObject(std::string_view body) {
+boost::system::result<boost::json::object, std::string> readReplyObject(std::string_view body) {
   using Result = boost::system::result<boost::json::object, std::string>;
   boost::json::parse_options options;
   options.max_depth = 10000;
@@ -72,7 +72,7 @@ boost::system::result<boost::json::object, std::string> ReadReplyObject(std::str
   if (ec) {
     return Result(boost::system::in_place_error, "json: " + ec.message());
   }
-  if (HoldsOutOfRangeNumber(value)) {
+  if (holdsOutOfRangeNumber(value)) {
     return Result(boost::system::in_place_error, "json: a number is beyond the range of a double");
   }
   if (value.is_null()) {
@@ -80,12 +80,12 @@ boost::system::result<boost::json::object, std::string> ReadReplyObject(std::str
   }
   if (!value.is_object()) {
     return Result(boost::system::in_place_error,
-                  std::string("json: cannot read ") + KindName(value) + " as an object");
+                  std::string("json: cannot read ") + kindName(value) + " as an object");
   }
   return std::move(value.get_object());
 }
 
-std::optional<double> NumberMember(const boost::json::object& o, std::string_view key) {
+std::optional<double> numberMember(const boost::json::object& o, std::string_view key) {
   auto it = o.find(key);
   if (it == o.end() || !it->value().is_number()) {
     return std::nullopt;
@@ -93,7 +93,7 @@ std::optional<double> NumberMember(const boost::json::object& o, std::string_vie
   return it->value().to_number<double>();
 }
 
-std::optional<std::string> StringMember(const boost::json::object& o, std::string_view key) {
+std::optional<std::string> stringMember(const boost::json::object& o, std::string_view key) {
   auto it = o.find(key);
   if (it == o.end() || !it->value().is_string()) {
     return std::nullopt;

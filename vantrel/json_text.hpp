@@ -10,16 +10,16 @@
 namespace vantrel {
 
 // Appends `text` as a JSON string with HTML-safe escaping.
-void AppendJsonString(std::string& out, std::string_view text);
+void appendJsonString(std::string& out, std::string_view text);
 
 // Reads `body` as exactly one JSON value that must be an object; null reads as an empty object.
 // Numbers beyond the range of a double fail. The failure is the text that says why.
-[[nodiscard]] boost::system::result<boost::json::object, std::string> ReadReplyObject(
+[[nodiscard]] boost::system::result<boost::json::object, std::string> readReplyObject(
     std::string_view body);
 
 // A member as a number (any JSON number, as a double); nullopt when absent or of another type.
-std::optional<double> NumberMember(const boost::json::object& o, std::string_view key);
+std::optional<double> numberMember(const boost::json::object& o, std::string_view key);
 // A member as text; nullopt when absent or not a string.
-std::optional<std::string> StringMember(const boost::json::object& o, std::string_view key);
+std::optional<std::string> stringMember(const boost::json::object& o, std::string_view key);
 
 }  // namespace vantrel

@@ -15,12 +15,12 @@
 namespace {
 
 struct Run {
-  std::string out;
-  std::string err;
-  int status = -1;
+  std::string Out;
+  std::string Err;
+  int Status = -1;
 };
 
-Run RunClient() {
+Run runClient() {
   Run run;
   auto* out = std::tmpfile();
   auto* err = std::tmpfile();
@@ -33,8 +33,8 @@ Run RunClient() {
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  for (auto [file, text] : {std::pair{out, &run.out}, std::pair{err, &run.err}}) {
+  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  for (auto [file, text] : {std::pair{out, &run.Out}, std::pair{err, &run.Err}}) {
     std::rewind(file);
     char buf[4096];
     std::size_t n;
@@ -46,7 +46,7 @@ Run RunClient() {
   return run;
 }
 
-void WaitForPort8080() {
+void waitForPort8080() {
   for (int i = 0; i < 500; ++i) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -62,7 +62,7 @@ void WaitForPort8080() {
   }
 }
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -82,15 +82,15 @@ TEST(Vantrel, PrintsTheTwelveLineReportAgainstTheServer) {
     execl(QUENLO_BINARY, QUENLO_BINARY, static_cast<char*>(nullptr));
     _exit(127);
   }
-  WaitForPort8080();
-  auto run = RunClient();
+  waitForPort8080();
+  auto run = runClient();
   kill(server, SIGTERM);
   int status = 0;
   waitpid(server, &status, 0);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
-  auto lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 12u) << run.out;
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "");
+  auto lines = linesOf(run.Out);
+  ASSERT_EQ(lines.size(), 12u) << run.Out;
   const std::string zone = R"((Z|[+-]\d\d:\d\d))";
   const std::vector<std::string> expected = {
       "✅ 健康检查成功: 服务器正常运行",
@@ -112,11 +112,11 @@ TEST(Vantrel, PrintsTheTwelveLineReportAgainstTheServer) {
 }
 
 TEST(Vantrel, PrintsFourFailureLinesWithoutAServer) {
-  auto run = RunClient();
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
-  auto lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 4u) << run.out;
+  auto run = runClient();
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "");
+  auto lines = linesOf(run.Out);
+  ASSERT_EQ(lines.size(), 4u) << run.Out;
   EXPECT_EQ(lines[0].rfind("健康检查请求失败: Get \"http://localhost:8080/health\": ", 0), 0u);
   for (int i = 1; i < 4; ++i) {
     EXPECT_EQ(lines[i].rfind("发送请求失败: Post \"http://localhost:8080/mcp/v1/submit\": ", 0), 0u)

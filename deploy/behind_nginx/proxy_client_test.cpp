@@ -25,19 +25,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-std::string Environment(const char* name) {
+std::string environment(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? std::string() : std::string(value);
 }
 
 // The proxy, as host[:port], and where the replica this run stops listens.
-const std::string kProxy = Environment("QUENLO_PROXY");
-const std::string kStoppedUpstream = Environment("QUENLO_STOPPED_UPSTREAM");
+const std::string kProxy = environment("QUENLO_PROXY");
+const std::string kStoppedUpstream = environment("QUENLO_STOPPED_UPSTREAM");
 
-std::string ProxyUrl(std::string_view path) { return "http://" + kProxy + std::string(path); }
+std::string proxyUrl(std::string_view path) { return "http://" + kProxy + std::string(path); }
 
 // Waits for `done`, checking every 10 ms, at most `limit`.
-bool WaitFor(const std::function<bool()>& done, Clock::duration limit) {
+bool waitFor(const std::function<bool()>& done, Clock::duration limit) {
   auto end = Clock::now() + limit;
   while (!done()) {
     if (Clock::now() >= end) {
@@ -51,11 +51,11 @@ bool WaitFor(const std::function<bool()>& done, Clock::duration limit) {
 // The last upstream nginx tried for a reply, from the header the test's nginx adds, and whether
 // it tried more than one.
 struct Upstream {
-  std::string last;
-  bool retried = false;
+  std::string Last;
+  bool Retried = false;
 };
 
-Upstream ReadUpstream(const std::string& headers) {
+Upstream readUpstream(const std::string& headers) {
   static constexpr std::string_view kName = "\r\nx-test-upstream: ";
   std::string lower = headers;
   for (char& c : lower) {
@@ -72,18 +72,18 @@ Upstream ReadUpstream(const std::string& headers) {
           comma != std::string::npos};
 }
 
-size_t AppendTo(char* data, size_t size, size_t count, void* text) {
+size_t appendTo(char* data, size_t size, size_t count, void* text) {
   static_cast<std::string*>(text)->append(data, size * count);
   return size * count;
 }
 
 struct Reply {
-  CURLcode code = CURLE_OK;
-  long status = 0;
-  std::string headers;
-  std::string body;
+  CURLcode Code = CURLE_OK;
+  long Status = 0;
+  std::string Headers;
+  std::string Body;
   std::string Describe() const {
-    return code != CURLE_OK ? curl_easy_strerror(code) : "status " + std::to_string(status);
+    return Code != CURLE_OK ? curl_easy_strerror(Code) : "status " + std::to_string(Status);
   }
 };
 
@@ -103,7 +103,7 @@ class Client {
  private:
   Reply Perform(std::string_view path, const std::string* body, const std::string& host) {
     Reply reply;
-    std::string url = ProxyUrl(path);
+    std::string url = proxyUrl(path);
     curl_slist* fields = curl_slist_append(nullptr, "Content-Type: application/json");
     if (!host.empty()) {
       fields = curl_slist_append(fields, ("Host: " + host).c_str());
@@ -113,16 +113,16 @@ class Client {
     curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, fields);
     curl_easy_setopt(easy_, CURLOPT_TIMEOUT, 10L);
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, AppendTo);
-    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &reply.body);
-    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, AppendTo);
-    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, &reply.headers);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, appendTo);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &reply.Body);
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, appendTo);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, &reply.Headers);
     if (body != nullptr) {
       curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, body->c_str());
       curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE, static_cast<long>(body->size()));
     }
-    reply.code = curl_easy_perform(easy_);
-    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &reply.status);
+    reply.Code = curl_easy_perform(easy_);
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &reply.Status);
     curl_slist_free_all(fields);
     return reply;
   }
@@ -157,7 +157,7 @@ class Stream {
   }
   Upstream ServedBy() const {
     std::lock_guard lock(mutex_);
-    return ReadUpstream(headers_);
+    return readUpstream(headers_);
   }
   // When the stream began and when a time update first arrived.
   Clock::time_point Began() const { return began_; }
@@ -219,7 +219,7 @@ class Stream {
 
 const std::string kGetTime = R"({"type":"get_current_time","data":{},"timestamp":1})";
 
-std::string Subscribe(int interval) {
+std::string subscribe(int interval) {
   return R"({"type":"subscribe_time_stream","data":{"interval":)" + std::to_string(interval) +
          R"(},"timestamp":1})";
 }
@@ -269,15 +269,15 @@ class Load {
       int phase = phase_;
       bool health = n % 2 == 0;
       auto reply = health ? client.Get("/health") : client.Post("/mcp/v1/submit", kGetTime);
-      bool ok = reply.code == CURLE_OK && reply.status == 200 &&
-                (health ? reply.body == "OK"
-                        : reply.body.find("\"success\":true") != std::string::npos);
-      auto upstream = ReadUpstream(reply.headers);
+      bool ok = reply.Code == CURLE_OK && reply.Status == 200 &&
+                (health ? reply.Body == "OK"
+                        : reply.Body.find("\"success\":true") != std::string::npos);
+      auto upstream = readUpstream(reply.Headers);
       std::lock_guard lock(mutex_);
-      ++served_[phase][upstream.last];
-      retried_ += upstream.retried ? 1 : 0;
+      ++served_[phase][upstream.Last];
+      retried_ += upstream.Retried ? 1 : 0;
       if (!ok) {
-        failures_.push_back(reply.Describe() + " " + reply.body);
+        failures_.push_back(reply.Describe() + " " + reply.Body);
       }
       ++requests_;
     }
@@ -296,24 +296,24 @@ class Load {
 TEST(BehindNginx, HealthAndSubmitPassThroughTheProxy) {
   Client client;
   auto health = client.Get("/health");
-  ASSERT_EQ(health.code, CURLE_OK) << health.Describe();
-  EXPECT_EQ(health.status, 200);
-  EXPECT_EQ(health.body, "OK");
+  ASSERT_EQ(health.Code, CURLE_OK) << health.Describe();
+  EXPECT_EQ(health.Status, 200);
+  EXPECT_EQ(health.Body, "OK");
 
   auto reply = client.Post("/mcp/v1/submit", kGetTime);
-  ASSERT_EQ(reply.code, CURLE_OK) << reply.Describe();
-  EXPECT_EQ(reply.status, 200);
-  auto envelope = boost::json::parse(reply.body).as_object();
-  EXPECT_EQ(envelope.at("success"), true) << reply.body;
-  EXPECT_TRUE(envelope.at("data").as_object().contains("current_time")) << reply.body;
+  ASSERT_EQ(reply.Code, CURLE_OK) << reply.Describe();
+  EXPECT_EQ(reply.Status, 200);
+  auto envelope = boost::json::parse(reply.Body).as_object();
+  EXPECT_EQ(envelope.at("success"), true) << reply.Body;
+  EXPECT_TRUE(envelope.at("data").as_object().contains("current_time")) << reply.Body;
 }
 
 // The stream URL names the host the client asked for, with its port, whichever it is.
 TEST(BehindNginx, StreamUrlNamesTheProxysHost) {
   Client client;
   struct Case {
-    std::string host;  // sent as Host, or the proxy's own when empty
-    std::string expectedPrefix;
+    std::string Host;  // sent as Host, or the proxy's own when empty
+    std::string ExpectedPrefix;
   };
   const Case cases[] = {
       {"", "http://" + kProxy + "/sse?interval=2"},
@@ -322,25 +322,25 @@ TEST(BehindNginx, StreamUrlNamesTheProxysHost) {
       {"[2001:db8::1]:80", "http://[2001:db8::1]:80/sse?interval=2"},
   };
   for (const auto& c : cases) {
-    auto reply = client.Post("/mcp/v1/submit", Subscribe(2), c.host);
-    ASSERT_EQ(reply.code, CURLE_OK) << c.host << ": " << reply.Describe();
-    ASSERT_EQ(reply.status, 200) << c.host;
-    auto data = boost::json::parse(reply.body).as_object().at("data").as_object();
-    EXPECT_EQ(std::string(data.at("sse_url").as_string()).rfind(c.expectedPrefix, 0), 0u)
-        << c.host << ": " << reply.body;
+    auto reply = client.Post("/mcp/v1/submit", subscribe(2), c.Host);
+    ASSERT_EQ(reply.Code, CURLE_OK) << c.Host << ": " << reply.Describe();
+    ASSERT_EQ(reply.Status, 200) << c.Host;
+    auto data = boost::json::parse(reply.Body).as_object().at("data").as_object();
+    EXPECT_EQ(std::string(data.at("sse_url").as_string()).rfind(c.ExpectedPrefix, 0), 0u)
+        << c.Host << ": " << reply.Body;
   }
 }
 
 // The URL a subscription hands out works through the proxy, and events are not held back.
 TEST(BehindNginx, SubscribedStreamDeliversItsFirstUpdateWithinIntervalPlusOneSecond) {
   Client client;
-  auto reply = client.Post("/mcp/v1/submit", Subscribe(1));
-  ASSERT_EQ(reply.code, CURLE_OK) << reply.Describe();
+  auto reply = client.Post("/mcp/v1/submit", subscribe(1));
+  ASSERT_EQ(reply.Code, CURLE_OK) << reply.Describe();
   auto url = std::string(
-      boost::json::parse(reply.body).as_object().at("data").as_object().at("sse_url").as_string());
+      boost::json::parse(reply.Body).as_object().at("data").as_object().at("sse_url").as_string());
 
   Stream stream(url);
-  ASSERT_TRUE(WaitFor([&] { return stream.FirstUpdate().has_value() || stream.Ended(); }, 10s))
+  ASSERT_TRUE(waitFor([&] { return stream.FirstUpdate().has_value() || stream.Ended(); }, 10s))
       << stream.Seen();
   ASSERT_TRUE(stream.FirstUpdate().has_value()) << curl_easy_strerror(stream.Outcome());
   auto wait = *stream.FirstUpdate() - stream.Began();
@@ -353,33 +353,33 @@ TEST(BehindNginx, SubscribedStreamDeliversItsFirstUpdateWithinIntervalPlusOneSec
 
 // Requests that keep coming while one replica stops, and streams on both replicas.
 TEST(BehindNginx, StoppingOneReplicaUnderLoadFailsNoRequestAndEndsItsStreamsCleanly) {
-  const pid_t stopped = std::atoi(Environment("QUENLO_STOPPED_PID").c_str());
+  const pid_t stopped = std::atoi(environment("QUENLO_STOPPED_PID").c_str());
   ASSERT_GT(stopped, 0);
   ASSERT_FALSE(kStoppedUpstream.empty());
 
   std::vector<std::unique_ptr<Stream>> streams;
   for (int i = 0; i < 6; ++i) {
-    streams.push_back(std::make_unique<Stream>(ProxyUrl("/sse?interval=1")));
+    streams.push_back(std::make_unique<Stream>(proxyUrl("/sse?interval=1")));
   }
   for (auto& s : streams) {
-    ASSERT_TRUE(WaitFor([&] { return s->Has("event: welcome\n") || s->Ended(); }, 10s));
+    ASSERT_TRUE(waitFor([&] { return s->Has("event: welcome\n") || s->Ended(); }, 10s));
     ASSERT_FALSE(s->Ended()) << curl_easy_strerror(s->Outcome()) << " " << s->Seen();
   }
   std::vector<Stream*> onStopped, onOther;
   for (auto& s : streams) {
-    (s->ServedBy().last == kStoppedUpstream ? onStopped : onOther).push_back(s.get());
+    (s->ServedBy().Last == kStoppedUpstream ? onStopped : onOther).push_back(s.get());
   }
   ASSERT_FALSE(onStopped.empty());
   ASSERT_FALSE(onOther.empty());
 
   Load load;
-  ASSERT_TRUE(WaitFor([&] { return load.Requests() >= 400; }, 20s));
+  ASSERT_TRUE(waitFor([&] { return load.Requests() >= 400; }, 20s));
   load.NextPhase();
   auto sent = Clock::now();
   ASSERT_EQ(kill(stopped, SIGTERM), 0);
 
   // The stopped replica's streams end, each with the stream's proper end; the others go on.
-  bool ended = WaitFor(
+  bool ended = waitFor(
       [&] {
         for (auto* s : onStopped) {
           if (!s->Ended()) return false;
@@ -390,7 +390,7 @@ TEST(BehindNginx, StoppingOneReplicaUnderLoadFailsNoRequestAndEndsItsStreamsClea
   auto endedAfter = Clock::now() - sent;
   // Load keeps running a while on the remaining replica.
   long atEnd = load.Requests();
-  EXPECT_TRUE(WaitFor([&] { return load.Requests() >= atEnd + 400; }, 20s));
+  EXPECT_TRUE(waitFor([&] { return load.Requests() >= atEnd + 400; }, 20s));
   load.Stop();
 
   EXPECT_TRUE(ended) << "the stopped replica's streams are still open";

@@ -28,9 +28,9 @@ class Category final : public boost::system::error_category {
 
 }  // namespace
 
-const boost::system::error_category& BodyErrorCategory() {
-  static const Category category;
-  return category;
+const boost::system::error_category& bodyErrorCategory() {
+  static const Category kCategory;
+  return kCategory;
 }
 
 void BodyDecoder::Start(BodyFraming framing, std::uint64_t contentLength) {
@@ -67,7 +67,7 @@ boost::system::result<std::size_t> BodyDecoder::Decode(std::string_view input, s
         continue;
       }
       case State::kSize: {
-        int digit = util::HexDigitValue(c);
+        int digit = util::hexDigitValue(c);
         if (digit >= 0) {
           if (remaining_ > (UINT64_MAX >> 4)) {
             return fail(BodyError::kChunkTooLarge);

@@ -20,9 +20,9 @@ enum class BodyError {
   kPartialMessage,  // the connection ended inside the body
 };
 
-const boost::system::error_category& BodyErrorCategory();
+const boost::system::error_category& bodyErrorCategory();
 inline boost::system::error_code make_error_code(BodyError e) {
-  return {static_cast<int>(e), BodyErrorCategory()};
+  return {static_cast<int>(e), bodyErrorCategory()};
 }
 
 class BodyDecoder {

@@ -9,48 +9,48 @@ namespace quenlo::http {
 namespace {
 
 struct Outcome {
-  std::string body;
-  bool done = false;
-  bool failed = false;
-  std::string rest;  // bytes left after the body
+  std::string Body;
+  bool Done = false;
+  bool Failed = false;
+  std::string Rest;  // bytes left after the body
   bool operator==(const Outcome&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Outcome& o) {
-  return os << "{body=" << o.body << " done=" << o.done << " failed=" << o.failed
-            << " rest=" << o.rest << "}";
+  return os << "{body=" << o.Body << " done=" << o.Done << " failed=" << o.Failed
+            << " rest=" << o.Rest << "}";
 }
 
 // Feeds `pieces` one after another, as a connection would feed what it has buffered.
-Outcome Decode(BodyFraming framing, std::uint64_t length, const std::vector<std::string>& pieces) {
+Outcome decode(BodyFraming framing, std::uint64_t length, const std::vector<std::string>& pieces) {
   BodyDecoder decoder;
   decoder.Start(framing, length);
   Outcome o;
   std::string buffered;
   for (const auto& piece : pieces) {
     buffered += piece;
-    auto used = decoder.Decode(buffered, o.body);
+    auto used = decoder.Decode(buffered, o.Body);
     if (!used) {
-      o.failed = true;
+      o.Failed = true;
       return o;
     }
     buffered.erase(0, *used);
   }
-  o.done = decoder.Done();
-  o.rest = buffered;
+  o.Done = decoder.Done();
+  o.Rest = buffered;
   return o;
 }
 
 struct Case {
-  const char* name;
-  BodyFraming framing;
-  std::uint64_t length;
-  std::string wire;
-  Outcome expected;
+  const char* Name;
+  BodyFraming Framing;
+  std::uint64_t Length;
+  std::string Wire;
+  Outcome Expected;
 };
 
-const std::vector<Case>& Cases() {
-  static const std::vector<Case> cases = {
+const std::vector<Case>& cases() {
+  static const std::vector<Case> kCases = {
       {"length", BodyFraming::kLength, 5, "helloGET /", {"hello", true, false, "GET /"}},
       {"length, short", BodyFraming::kLength, 5, "hel", {"hel", false, false, ""}},
       {"no body", BodyFraming::kNone, 0, "GET /", {"", true, false, "GET /"}},
@@ -101,36 +101,36 @@ const std::vector<Case>& Cases() {
        std::string("1;a\0b\r\nx\r\n0\r\n\r\n", 15),
        {"", false, true, ""}},
   };
-  return cases;
+  return kCases;
 }
 
 // The outcome must not depend on how the bytes were split between reads.
 TEST(BodyDecoder, DecodesAlikeWholeAndSplitAtEveryByte) {
-  for (const auto& c : Cases()) {
-    SCOPED_TRACE(c.name);
+  for (const auto& c : cases()) {
+    SCOPED_TRACE(c.Name);
     // The bytes a body decoder that failed had taken are not compared: only that it failed.
-    auto expected = c.expected;
-    auto whole = Decode(c.framing, c.length, {c.wire});
-    if (expected.failed) {
-      EXPECT_TRUE(whole.failed) << whole;
+    auto expected = c.Expected;
+    auto whole = decode(c.Framing, c.Length, {c.Wire});
+    if (expected.Failed) {
+      EXPECT_TRUE(whole.Failed) << whole;
     } else {
       EXPECT_EQ(whole, expected);
     }
-    for (std::size_t split = 0; split <= c.wire.size(); ++split) {
+    for (std::size_t split = 0; split <= c.Wire.size(); ++split) {
       SCOPED_TRACE(split);
-      auto two = Decode(c.framing, c.length, {c.wire.substr(0, split), c.wire.substr(split)});
-      EXPECT_EQ(two.failed, expected.failed);
-      if (!expected.failed) {
+      auto two = decode(c.Framing, c.Length, {c.Wire.substr(0, split), c.Wire.substr(split)});
+      EXPECT_EQ(two.Failed, expected.Failed);
+      if (!expected.Failed) {
         EXPECT_EQ(two, expected);
       }
     }
     std::vector<std::string> bytes;
-    for (char ch : c.wire) {
+    for (char ch : c.Wire) {
       bytes.emplace_back(1, ch);
     }
-    auto single = Decode(c.framing, c.length, bytes);
-    EXPECT_EQ(single.failed, expected.failed);
-    if (!expected.failed) {
+    auto single = decode(c.Framing, c.Length, bytes);
+    EXPECT_EQ(single.Failed, expected.Failed);
+    if (!expected.Failed) {
       EXPECT_EQ(single, expected);
     }
   }
@@ -138,9 +138,9 @@ TEST(BodyDecoder, DecodesAlikeWholeAndSplitAtEveryByte) {
 
 TEST(BodyDecoder, BoundsChunkLinesAndTrailers) {
   auto longExtension = "1;" + std::string(5000, 'e') + "\r\nx\r\n0\r\n\r\n";
-  EXPECT_TRUE(Decode(BodyFraming::kChunked, 0, {longExtension}).failed);
+  EXPECT_TRUE(decode(BodyFraming::kChunked, 0, {longExtension}).Failed);
   auto longTrailer = "0\r\nT: " + std::string(70000, 't') + "\r\n\r\n";
-  EXPECT_TRUE(Decode(BodyFraming::kChunked, 0, {longTrailer}).failed);
+  EXPECT_TRUE(decode(BodyFraming::kChunked, 0, {longTrailer}).Failed);
 }
 
 }  // namespace

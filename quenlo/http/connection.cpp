@@ -23,7 +23,7 @@ constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
 constexpr auto kLingerTime = std::chrono::milliseconds(500);
 constexpr std::size_t kMaxLingerBytes = 256 * 1024;
 
-std::string FormatAddress(const tcp::endpoint& ep) {
+std::string formatAddress(const tcp::endpoint& ep) {
   auto address = ep.address();
   if (address.is_v6() && address.to_v6().is_v4_mapped()) {
     address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
@@ -36,10 +36,10 @@ std::string FormatAddress(const tcp::endpoint& ep) {
 
 // Removes the connection from the registry on every way out of its cycle.
 struct Unregistering {
-  std::shared_ptr<Connection> connection;
+  std::shared_ptr<Connection> Leaving;
   ~Unregistering() {
-    connection->Close();
-    connection->Server().Unregister(connection);
+    Leaving->Close();
+    Leaving->Server().Unregister(Leaving);
   }
 };
 
@@ -49,7 +49,7 @@ Connection::Connection(std::shared_ptr<ServerState> server, tcp::socket socket)
     : server_(std::move(server)), socket_(std::move(socket)), watchdog_(socket_.get_executor()) {
   error_code ec;
   auto ep = socket_.remote_endpoint(ec);
-  remote_ = ec ? std::string("unknown") : FormatAddress(ep);
+  remote_ = ec ? std::string("unknown") : formatAddress(ep);
 }
 
 asio::awaitable<void> Connection::Serve(std::shared_ptr<Connection> self) {
@@ -59,7 +59,7 @@ asio::awaitable<void> Connection::Serve(std::shared_ptr<Connection> self) {
 }
 
 void Connection::CloseForShutdown(bool wasNew) {
-  if (state.load() != ConnectionState::kClosing) {
+  if (State.load() != ConnectionState::kClosing) {
     return;  // a request began meanwhile; it is answered, then the connection closes
   }
   // Bytes of a request already sent to an idle connection are read and answered, not lost.
@@ -182,8 +182,8 @@ asio::awaitable<void> Connection::LingerAndClose() {
 std::string Connection::RefusalReplyFor(const HeadReader& reader, RequestHead& head) {
   auto refusal = reader.GetStatus() == HeadReader::Status::kRefused
                      ? std::optional<HeadRefusal>(reader.Refusal())
-                     : ValidateHead(head);
-  return refusal ? RefusalReply(refusal->status, refusal->detail) : std::string();
+                     : validateHead(head);
+  return refusal ? refusalReply(refusal->Status, refusal->Detail) : std::string();
 }
 
 void Connection::ReportAbort(const std::exception_ptr& aborted) {
@@ -201,31 +201,31 @@ void Connection::ReportAbort(const std::exception_ptr& aborted) {
 }
 
 void Connection::BecomeActive(ConnectionState from) {
-  if (!state.compare_exchange_strong(from, ConnectionState::kActive)) {
+  if (!State.compare_exchange_strong(from, ConnectionState::kActive)) {
     // The shutdown counted this connection idle (or new), but a request had already begun: it is
     // answered like any other, and the connection closes after it.
-    state.store(ConnectionState::kActive);
+    State.store(ConnectionState::kActive);
   }
 }
 
 asio::awaitable<void> Connection::Cycle(std::shared_ptr<Connection> self) {
   Unregistering guard{std::move(self)};
-  const auto& options = server_->options;
-  HeadReader reader(options.maxHeaderBytes);
+  const auto& options = server_->Options;
+  HeadReader reader(options.MaxHeaderBytes);
   RequestHead head;
   BodyDecoder body;
-  auto readStart = accepted;
+  auto readStart = Accepted;
   for (bool first = true;; first = false) {
     // Idle: the next request's time limit starts with its first four bytes.
     if (!first) {
-      state.store(ConnectionState::kIdle);
-      auto idleUntil = Clock::now() + options.idleTimeout;
+      State.store(ConnectionState::kIdle);
+      auto idleUntil = Clock::now() + options.IdleTimeout;
       while (input_.size() < 4) {
         if (co_await ReadMore(idleUntil)) {
           co_return;
         }
       }
-      if (const auto& hook = options.testHooks.beforeIdleToActive) {
+      if (const auto& hook = options.TestHooks.BeforeIdleToActive) {
         co_await hook();
       }
       BecomeActive(ConnectionState::kIdle);
@@ -233,7 +233,7 @@ asio::awaitable<void> Connection::Cycle(std::shared_ptr<Connection> self) {
     }
 
     // The head, within the read limit.
-    auto readDeadline = readStart + options.readTimeout;
+    auto readDeadline = readStart + options.ReadTimeout;
     reader.Start(head);
     for (;;) {
       if (input_.size() > 0) {
@@ -249,25 +249,25 @@ asio::awaitable<void> Connection::Cycle(std::shared_ptr<Connection> self) {
     if (first) {
       BecomeActive(ConnectionState::kNew);
     }
-    auto writeDeadline = Clock::now() + options.writeTimeout;
-    wire = RefusalReplyFor(reader, head);
-    if (!wire.empty()) {
-      co_await WriteAll(wire, writeDeadline);
+    auto writeDeadline = Clock::now() + options.WriteTimeout;
+    Wire = RefusalReplyFor(reader, head);
+    if (!Wire.empty()) {
+      co_await WriteAll(Wire, writeDeadline);
       co_await LingerAndClose();
       co_return;
     }
 
     // Dispatch: the handler, or the layer's own answer to "*".
-    body.Start(head.framing, head.contentLength);
+    body.Start(head.Framing, head.ContentLength);
     Exchange x(*this, head, body, readDeadline, writeDeadline);
     if (head.IsAsterisk()) {
-      bool isOptions = head.method == "OPTIONS";
+      bool isOptions = head.Method == "OPTIONS";
       x.AnswerDirectly(isOptions ? 200 : 400, !isOptions);
     } else {
       current_ = &x;
       std::exception_ptr aborted;
       try {
-        co_await server_->handler(x, x);
+        co_await server_->RequestHandler(x, x);
       } catch (...) {
         aborted = std::current_exception();
       }
@@ -290,8 +290,8 @@ asio::awaitable<void> Connection::Cycle(std::shared_ptr<Connection> self) {
     if (!x.FinishBodyFromBuffer()) {
       x.RequestClose();
     }
-    if (x.FinalBytes(wire)) {
-      x.NoteSent(co_await WriteAll(wire, x.NextWriteDeadline()));
+    if (x.FinalBytes(Wire)) {
+      x.NoteSent(co_await WriteAll(Wire, x.NextWriteDeadline()));
     }
     if (x.WriteFailed() || closed_) {
       co_return;

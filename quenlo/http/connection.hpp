@@ -42,8 +42,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Run on the connection's thread by the shutdown: ends an event stream in flight.
   void EndStreamForShutdown();
 
-  std::atomic<ConnectionState> state{ConnectionState::kNew};
-  const Clock::time_point accepted = Clock::now();
+  std::atomic<ConnectionState> State{ConnectionState::kNew};
+  const Clock::time_point Accepted = Clock::now();
 
   // --- For the exchange in flight.
   [[nodiscard]] ServerState& Server() { return *server_; }
@@ -59,7 +59,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // The peer has sent its end: the connection closes after the response in flight.
   void NotePeerDone() { peerDone_ = true; }
   // The exchange whose peer-watching read may still be out; cleared when it goes away.
-  Exchange* watcher = nullptr;
+  Exchange* Watcher = nullptr;
   // Reads more input before `until`; an error when the connection failed, ended or timed out.
   boost::asio::awaitable<boost::system::error_code> ReadMore(Clock::time_point until,
                                                              std::size_t hint = 4096);
@@ -67,7 +67,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   boost::asio::awaitable<boost::system::error_code> WriteAll(std::string_view data,
                                                              Clock::time_point until);
   // The bytes of the write in progress, reused across responses.
-  std::string wire;
+  std::string Wire;
   void Close();
 
  private:

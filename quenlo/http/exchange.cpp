@@ -29,8 +29,8 @@ Exchange::Exchange(Connection& connection, const RequestHead& head, BodyDecoder&
       writeDeadline_(writeDeadline) {}
 
 Exchange::~Exchange() {
-  if (connection_.watcher == this) {
-    connection_.watcher = nullptr;
+  if (connection_.Watcher == this) {
+    connection_.Watcher = nullptr;
   }
 }
 
@@ -56,7 +56,7 @@ void Exchange::OnCancelled(std::function<void()> callback) {
 void Exchange::EndOnShutdown() {
   StartWatch();
   endsOnShutdown_ = true;
-  if (connection_.Server().shuttingDown.load()) {
+  if (connection_.Server().ShuttingDown.load()) {
     cancellation_.Fire();
   }
 }
@@ -66,7 +66,7 @@ void Exchange::StartWatch() {
     return;
   }
   watching_ = true;
-  connection_.watcher = this;
+  connection_.Watcher = this;
   // A handler that waits may wait long (an event stream): while the peer sends nothing, the
   // watch holds no read buffer and no coroutine, only a readiness wait.
   auto& input = connection_.Input();
@@ -97,7 +97,7 @@ void Exchange::OnWatchReadable(Connection& c, error_code ec) {
   if (ec == asio::error::eof) {
     c.NotePeerDone();
   }
-  if (auto* x = c.watcher) {
+  if (auto* x = c.Watcher) {
     if (ec && ec != asio::error::operation_aborted) {
       x->cancellation_.Fire();
     }
@@ -122,15 +122,15 @@ asio::awaitable<boost::system::result<BodyPiece>> Exchange::ReadBody() {
   auto& input = connection_.Input();
   for (;;) {
     if (body_.Done()) {
-      piece.end = true;
+      piece.End = true;
       co_return piece;
     }
     if (input.size() > 0) {
-      auto used = body_.Decode(connection_.BufferedInput(), piece.data);
+      auto used = body_.Decode(connection_.BufferedInput(), piece.Data);
       // Data first; a failure or the end is reported by the next call. A reader that needs
       // no more than the data before a broken chunk never sees the break. After a failure the
       // input is never read again.
-      if (!used && piece.data.empty()) {
+      if (!used && piece.Data.empty()) {
         co_return FailBody(used.error());
       }
       if (used) {
@@ -138,12 +138,12 @@ asio::awaitable<boost::system::result<BodyPiece>> Exchange::ReadBody() {
       } else {
         pendingError_ = used.error();
       }
-      if (!piece.data.empty()) {
+      if (!piece.Data.empty()) {
         co_return piece;
       }
       continue;
     }
-    if (head_.expectContinue && !continueSent_) {
+    if (head_.ExpectContinue && !continueSent_) {
       continueSent_ = true;
       auto ec = co_await connection_.WriteAll("HTTP/1.1 100 Continue\r\n\r\n", writeDeadline_);
       if (ec) {
@@ -204,7 +204,7 @@ void Exchange::Write(std::string_view data) {
     return;
   }
   statusSet_ = true;
-  if (!head_.IsHead() && BodyAllowed(status_)) {
+  if (!head_.IsHead() && bodyAllowed(status_)) {
     out_.append(data);
   } else if (!headerSent_) {
     unsentBodyLength_ += data.size();
@@ -212,26 +212,26 @@ void Exchange::Write(std::string_view data) {
 }
 
 void Exchange::AppendHead(std::string& out, bool complete) {
-  if (const auto& hook = connection_.Server().options.testHooks.beforeFraming) {
+  if (const auto& hook = connection_.Server().Options.TestHooks.BeforeFraming) {
     hook();
   }
-  auto framing = AppendResponseHead(
-      out, ResponseHeadInput{.request = head_,
-                             .status = status_,
-                             .fields = responseFields_,
-                             .complete = complete,
-                             .body = out_,
-                             .unsentBodyLength = unsentBodyLength_,
-                             .shuttingDown = connection_.Server().shuttingDown.load(),
-                             .closeRequested = closeRequested_});
-  chunked_ = framing.chunked;
-  closeAfter_ = framing.closeAfter;
+  auto framing = appendResponseHead(
+      out, ResponseHeadInput{.Request = head_,
+                             .Status = status_,
+                             .Fields = responseFields_,
+                             .Complete = complete,
+                             .Body = out_,
+                             .UnsentBodyLength = unsentBodyLength_,
+                             .ShuttingDown = connection_.Server().ShuttingDown.load(),
+                             .CloseRequested = closeRequested_});
+  chunked_ = framing.Chunked;
+  closeAfter_ = framing.CloseAfter;
 }
 
 // After the first flush, each write has a time limit of its own, so a stream lives as long as
 // its client keeps reading.
 Exchange::Clock::time_point Exchange::NextWriteDeadline() const {
-  return headerSent_ ? Clock::now() + connection_.Server().options.writeTimeout : writeDeadline_;
+  return headerSent_ ? Clock::now() + connection_.Server().Options.WriteTimeout : writeDeadline_;
 }
 
 void Exchange::NoteSent(error_code ec) {
@@ -250,13 +250,13 @@ asio::awaitable<error_code> Exchange::Flush() {
   }
   // A flushed response may stay open for long (an event stream): between flushes it keeps no
   // buffers of its own.
-  auto& wire = connection_.wire;
+  auto& wire = connection_.Wire;
   wire.clear();
   if (!headerSent_) {
     AppendHead(wire, false);
   }
   if (!head_.IsHead()) {
-    AppendBodyPiece(wire, out_, chunked_);
+    appendBodyPiece(wire, out_, chunked_);
   }
   std::string().swap(out_);
   if (wire.empty()) {
@@ -284,7 +284,7 @@ asio::awaitable<error_code> Exchange::Finish() {
   if (!FinishBodyFromBuffer()) {
     RequestClose();
   }
-  auto& wire = connection_.wire;
+  auto& wire = connection_.Wire;
   FinalBytes(wire);
   finished_ = true;
   headerSent_ = true;
@@ -308,7 +308,7 @@ bool Exchange::FinalBytes(std::string& wire) {
       wire += out_;
     }
   } else if (!head_.IsHead()) {
-    AppendBodyPiece(wire, out_, chunked_);
+    appendBodyPiece(wire, out_, chunked_);
     if (chunked_) {
       wire += kLastChunk;
     }

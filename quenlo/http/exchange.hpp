@@ -26,13 +26,13 @@ class Exchange final : public Request, public ResponseWriter {
   Exchange& operator=(const Exchange&) = delete;
 
   // --- Request
-  std::string_view Method() const override { return head_.method; }
-  std::string_view Target() const override { return head_.target; }
-  std::string_view Path() const override { return head_.path; }
-  std::string_view RawQuery() const override { return head_.rawQuery; }
-  bool HasQuery() const override { return !head_.rawQuery.empty(); }
-  int Version() const override { return head_.version; }
-  const Headers& Fields() const override { return head_.fields; }
+  std::string_view Method() const override { return head_.Method; }
+  std::string_view Target() const override { return head_.Target; }
+  std::string_view Path() const override { return head_.Path; }
+  std::string_view RawQuery() const override { return head_.RawQuery; }
+  bool HasQuery() const override { return !head_.RawQuery.empty(); }
+  int Version() const override { return head_.Version; }
+  const Headers& Fields() const override { return head_.Fields; }
   std::string_view RemoteAddress() const override;
   boost::asio::awaitable<boost::system::result<BodyPiece>> ReadBody() override;
   bool Cancelled() override;

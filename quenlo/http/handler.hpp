@@ -14,8 +14,8 @@
 namespace quenlo::http {
 
 struct BodyPiece {
-  std::string data;  // decoded body bytes; empty at the end
-  bool end = false;  // the body has been read to its end
+  std::string Data;  // decoded body bytes; empty at the end
+  bool End = false;  // the body has been read to its end
 };
 
 class Request {

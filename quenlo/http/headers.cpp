@@ -4,7 +4,7 @@
 
 namespace quenlo::http {
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
   auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
   if (a.size() != b.size()) {
     return false;
@@ -27,12 +27,12 @@ void Headers::Add(std::string_view name, std::string_view value) {
 }
 
 void Headers::Del(std::string_view name) {
-  std::erase_if(fields_, [&](const auto& f) { return EqualsIgnoreCase(f.first, name); });
+  std::erase_if(fields_, [&](const auto& f) { return equalsIgnoreCase(f.first, name); });
 }
 
 const std::string* Headers::Get(std::string_view name) const {
   for (const auto& f : fields_) {
-    if (EqualsIgnoreCase(f.first, name)) {
+    if (equalsIgnoreCase(f.first, name)) {
       return &f.second;
     }
   }
@@ -41,11 +41,11 @@ const std::string* Headers::Get(std::string_view name) const {
 
 std::size_t Headers::Count(std::string_view name) const {
   return static_cast<std::size_t>(std::count_if(fields_.begin(), fields_.end(), [&](const auto& f) {
-    return EqualsIgnoreCase(f.first, name);
+    return equalsIgnoreCase(f.first, name);
   }));
 }
 
-std::string_view TrimBlanks(std::string_view text) {
+std::string_view trimBlanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
     text.remove_prefix(1);
   }
@@ -55,11 +55,11 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-bool HasToken(std::string_view value, std::string_view token) {
+bool hasToken(std::string_view value, std::string_view token) {
   while (!value.empty()) {
     auto comma = value.find(',');
-    auto part = TrimBlanks(value.substr(0, comma));
-    if (EqualsIgnoreCase(part, token)) {
+    auto part = trimBlanks(value.substr(0, comma));
+    if (equalsIgnoreCase(part, token)) {
       return true;
     }
     if (comma == std::string_view::npos) {

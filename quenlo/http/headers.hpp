@@ -8,7 +8,7 @@
 
 namespace quenlo::http {
 
-[[nodiscard]] bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+[[nodiscard]] bool equalsIgnoreCase(std::string_view a, std::string_view b);
 
 class Headers {
  public:
@@ -29,9 +29,9 @@ class Headers {
 };
 
 // `text` without the blanks and tabs around it.
-[[nodiscard]] std::string_view TrimBlanks(std::string_view text);
+[[nodiscard]] std::string_view trimBlanks(std::string_view text);
 
 // True when the comma-separated header value holds `token`, case ignored.
-[[nodiscard]] bool HasToken(std::string_view value, std::string_view token);
+[[nodiscard]] bool hasToken(std::string_view value, std::string_view token);
 
 }  // namespace quenlo::http

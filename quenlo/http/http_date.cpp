@@ -5,7 +5,7 @@
 
 namespace quenlo::http {
 
-std::string_view HttpDate() {
+std::string_view httpDate() {
   thread_local std::time_t cachedSecond = -1;
   thread_local char text[32];
   thread_local int length = 0;

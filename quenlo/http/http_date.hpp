@@ -5,6 +5,6 @@
 
 namespace quenlo::http {
 
-[[nodiscard]] std::string_view HttpDate();
+[[nodiscard]] std::string_view httpDate();
 
 }  // namespace quenlo::http

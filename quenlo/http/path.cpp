@@ -5,7 +5,7 @@
 #include <vector>
 
 namespace quenlo::http {
-std::string CleanPath(std::string_view p) {
+std::string cleanPath(std::string_view p) {
   if (p.empty()) {
     return "/";
   }
@@ -46,7 +46,7 @@ std::string CleanPath(std::string_view p) {
   return out;
 }
 
-bool IsCleanPath(std::string_view path) {
+bool isCleanPath(std::string_view path) {
   if (path.empty() || path.front() != '/') {
     return false;
   }
@@ -67,13 +67,13 @@ bool IsCleanPath(std::string_view path) {
   return true;
 }
 
-std::string EscapePath(std::string_view path) {
+std::string escapePath(std::string_view path) {
   // Unreserved characters, "/" and the sub-delimiters a path segment may hold literally.
   static constexpr auto kLiteral = boost::urls::unreserved_chars + "/$&+,:;=@";
   return boost::urls::encode(path, kLiteral);
 }
 
-std::string HtmlEscape(std::string_view text) {
+std::string htmlEscape(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {

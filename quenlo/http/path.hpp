@@ -8,15 +8,15 @@ namespace quenlo::http {
 
 // The canonical form of a path: "/" for empty, a leading "/", no runs of "/", no "." or ".."
 // segments; a trailing "/" of the input stays.
-[[nodiscard]] std::string CleanPath(std::string_view path);
+[[nodiscard]] std::string cleanPath(std::string_view path);
 
 // True when CleanPath would return `path` unchanged.
-[[nodiscard]] bool IsCleanPath(std::string_view path);
+[[nodiscard]] bool isCleanPath(std::string_view path);
 
 // Percent-encodes what a path may not hold literally (uppercase hex).
-[[nodiscard]] std::string EscapePath(std::string_view path);
+[[nodiscard]] std::string escapePath(std::string_view path);
 
 // Escapes & < > " ' for HTML text.
-[[nodiscard]] std::string HtmlEscape(std::string_view text);
+[[nodiscard]] std::string htmlEscape(std::string_view text);
 
 }  // namespace quenlo::http

@@ -13,20 +13,20 @@ TEST(Path, CleansPaths) {
       {"/a/../", "/"},   {"/.../x", "/.../x"}, {"/a/..b", "/a/..b"},
   };
   for (const auto& [in, out] : cases) {
-    EXPECT_EQ(CleanPath(in), out) << in;
+    EXPECT_EQ(cleanPath(in), out) << in;
   }
 }
 
 TEST(Path, EscapesPathsAndHtml) {
-  EXPECT_EQ(EscapePath("/a b/é?#"), "/a%20b/%C3%A9%3F%23");
-  EXPECT_EQ(EscapePath("/x;y=z@w"), "/x;y=z@w");
-  EXPECT_EQ(HtmlEscape("<a href=\"x\">&'"), "&lt;a href=&#34;x&#34;&gt;&amp;&#39;");
+  EXPECT_EQ(escapePath("/a b/é?#"), "/a%20b/%C3%A9%3F%23");
+  EXPECT_EQ(escapePath("/x;y=z@w"), "/x;y=z@w");
+  EXPECT_EQ(htmlEscape("<a href=\"x\">&'"), "&lt;a href=&#34;x&#34;&gt;&amp;&#39;");
 }
 
 TEST(Path, KnowsCleanPathsWithoutCleaning) {
   for (std::string path : {"", "/", "/a", "/a/", "//", "/a//b", "/./a", "/a/.", "/a/..", "/a/./",
                            "/..", "a", "/a/b/c", "/.a/b.", "/a/...", "///", "/a/b/"}) {
-    EXPECT_EQ(IsCleanPath(path), CleanPath(path) == path) << path;
+    EXPECT_EQ(isCleanPath(path), cleanPath(path) == path) << path;
   }
 }
 

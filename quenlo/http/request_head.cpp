@@ -22,16 +22,16 @@ struct HeadReader::Parser {
    private:
     void on_request_impl(beast::http::verb, beast::string_view method, beast::string_view target,
                          int version, error_code&) override {
-      head_.method.assign(method.data(), method.size());
-      head_.target.assign(target.data(), target.size());
-      head_.version = version;
+      head_.Method.assign(method.data(), method.size());
+      head_.Target.assign(target.data(), target.size());
+      head_.Version = version;
     }
     void on_response_impl(int, beast::string_view, int, error_code& ec) override {
       ec = beast::http::error::bad_version;
     }
     void on_field_impl(beast::http::field, beast::string_view name, beast::string_view value,
                        error_code&) override {
-      head_.fields.Add(std::string_view(name.data(), name.size()),
+      head_.Fields.Add(std::string_view(name.data(), name.size()),
                        std::string_view(value.data(), value.size()));
     }
     void on_header_impl(error_code&) override {}
@@ -47,7 +47,7 @@ struct HeadReader::Parser {
     RequestHead& head_;
   };
 
-  std::optional<Beast> beast;
+  std::optional<Beast> Beast;
 };
 
 HeadReader::HeadReader(std::size_t maxHeadBytes)
@@ -56,16 +56,16 @@ HeadReader::HeadReader(std::size_t maxHeadBytes)
 HeadReader::~HeadReader() = default;
 
 void HeadReader::Start(RequestHead& head) {
-  head.method.clear();
-  head.target.clear();
-  head.version = 11;
-  head.fields.Clear();
-  head.path.clear();
-  head.rawQuery.clear();
-  head.framing = BodyFraming::kNone;
-  head.contentLength = 0;
-  head.expectContinue = false;
-  auto& beast = parser_->beast.emplace(head);
+  head.Method.clear();
+  head.Target.clear();
+  head.Version = 11;
+  head.Fields.Clear();
+  head.Path.clear();
+  head.RawQuery.clear();
+  head.Framing = BodyFraming::kNone;
+  head.ContentLength = 0;
+  head.ExpectContinue = false;
+  auto& beast = parser_->Beast.emplace(head);
   // Feed hands over a whole head within the bound, so Beast's own limit never refuses first.
   beast.header_limit(static_cast<std::uint32_t>(maxHeadBytes_ + 1));
   beast.body_limit(boost::none);  // the body is never fed to it
@@ -109,8 +109,8 @@ std::size_t HeadReader::Feed(std::string_view input) {
     return refuse(431, {});
   }
   error_code ec;
-  auto used = parser_->beast->put(boost::asio::const_buffer(input.data(), end), ec);
-  if (ec || !parser_->beast->is_header_done()) {
+  auto used = parser_->Beast->put(boost::asio::const_buffer(input.data(), end), ec);
+  if (ec || !parser_->Beast->is_header_done()) {
     return refuse(ec == beast::http::error::header_limit ? 431 : 400, {});
   }
   status_ = Status::kDone;
@@ -120,16 +120,16 @@ std::size_t HeadReader::Feed(std::string_view input) {
 namespace {
 
 // Each comma-separated element of every Content-Length field must be the same decimal number.
-std::optional<std::uint64_t> ContentLength(const Headers& fields) {
+std::optional<std::uint64_t> contentLength(const Headers& fields) {
   std::optional<std::uint64_t> length;
   for (const auto& [name, value] : fields.Fields()) {
-    if (!EqualsIgnoreCase(name, "Content-Length")) {
+    if (!equalsIgnoreCase(name, "Content-Length")) {
       continue;
     }
     std::string_view rest = value;
     for (;;) {
       auto comma = rest.find(',');
-      auto element = TrimBlanks(rest.substr(0, comma));
+      auto element = trimBlanks(rest.substr(0, comma));
       std::uint64_t n = 0;
       auto [end, ec] = std::from_chars(element.data(), element.data() + element.size(), n);
       if (element.empty() || ec != std::errc() || end != element.data() + element.size() ||
@@ -147,18 +147,18 @@ std::optional<std::uint64_t> ContentLength(const Headers& fields) {
 }
 
 // The last transfer coding named by all Transfer-Encoding fields together.
-std::string_view LastCoding(const Headers& fields) {
+std::string_view lastCoding(const Headers& fields) {
   std::string_view last;
   for (const auto& [name, value] : fields.Fields()) {
-    if (!EqualsIgnoreCase(name, "Transfer-Encoding")) {
+    if (!equalsIgnoreCase(name, "Transfer-Encoding")) {
       continue;
     }
     std::string_view rest = value;
     while (!rest.empty()) {
       auto comma = rest.find(',');
-      auto element = TrimBlanks(rest.substr(0, comma));
+      auto element = trimBlanks(rest.substr(0, comma));
       if (!element.empty()) {
-        last = TrimBlanks(element.substr(0, element.find(';')));
+        last = trimBlanks(element.substr(0, element.find(';')));
       }
       rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     }
@@ -168,12 +168,12 @@ std::string_view LastCoding(const Headers& fields) {
 
 }  // namespace
 
-std::optional<HeadRefusal> ValidateHead(RequestHead& head) {
-  if (head.version != 10 && head.version != 11) {
+std::optional<HeadRefusal> validateHead(RequestHead& head) {
+  if (head.Version != 10 && head.Version != 11) {
     return HeadRefusal{400, "unsupported protocol version"};
   }
-  if (head.version == 11) {
-    auto hosts = head.fields.Count("Host");
+  if (head.Version == 11) {
+    auto hosts = head.Fields.Count("Host");
     if (hosts == 0) {
       return HeadRefusal{400, "missing required Host header"};
     }
@@ -181,39 +181,39 @@ std::optional<HeadRefusal> ValidateHead(RequestHead& head) {
       return HeadRefusal{400, "too many Host headers"};
     }
   }
-  bool hasCoding = head.fields.Get("Transfer-Encoding") != nullptr;
-  bool hasLength = head.fields.Get("Content-Length") != nullptr;
+  bool hasCoding = head.Fields.Get("Transfer-Encoding") != nullptr;
+  bool hasLength = head.Fields.Get("Content-Length") != nullptr;
   if (hasCoding && hasLength) {
     return HeadRefusal{400, "both Content-Length and Transfer-Encoding"};
   }
   if (hasCoding) {
     // Only a body whose last coding is chunked has a length of its own; anything else would
     // leave the end of the body, and so the start of the next request, to guesswork.
-    if (!EqualsIgnoreCase(LastCoding(head.fields), "chunked")) {
+    if (!equalsIgnoreCase(lastCoding(head.Fields), "chunked")) {
       return HeadRefusal{400, "unsupported transfer encoding"};
     }
-    head.framing = BodyFraming::kChunked;
+    head.Framing = BodyFraming::kChunked;
   } else if (hasLength) {
-    auto length = ContentLength(head.fields);
+    auto length = contentLength(head.Fields);
     if (!length) {
       return HeadRefusal{400, "invalid Content-Length"};
     }
-    head.framing = BodyFraming::kLength;
-    head.contentLength = *length;
+    head.Framing = BodyFraming::kLength;
+    head.ContentLength = *length;
   }
-  if (const auto* expect = head.fields.Get("Expect")) {
-    head.expectContinue = head.version >= 11 && EqualsIgnoreCase(*expect, "100-continue");
+  if (const auto* expect = head.Fields.Get("Expect")) {
+    head.ExpectContinue = head.Version >= 11 && equalsIgnoreCase(*expect, "100-continue");
   }
   if (head.IsAsterisk()) {
     return std::nullopt;
   }
-  std::string_view target = head.target;
+  std::string_view target = head.Target;
   if (target.empty() || target.front() != '/') {
     auto scheme = target.find("://");
     if (scheme != std::string_view::npos && scheme > 0) {
       auto slash = target.find('/', scheme + 3);
       target = slash == std::string_view::npos ? std::string_view() : target.substr(slash);
-    } else if (head.method == "CONNECT") {
+    } else if (head.Method == "CONNECT") {
       target = {};
     } else {
       return HeadRefusal{400, "invalid request target"};
@@ -221,13 +221,13 @@ std::optional<HeadRefusal> ValidateHead(RequestHead& head) {
   }
   auto q = target.find('?');
   if (q != std::string_view::npos) {
-    head.rawQuery.assign(target.substr(q + 1));
+    head.RawQuery.assign(target.substr(q + 1));
   }
-  auto decoded = url::PercentDecode(target.substr(0, q), false);
+  auto decoded = url::percentDecode(target.substr(0, q), false);
   if (!decoded) {
     return HeadRefusal{400, "invalid URL escape"};
   }
-  head.path = std::move(*decoded);
+  head.Path = std::move(*decoded);
   return std::nullopt;
 }
 

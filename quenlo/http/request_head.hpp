@@ -16,26 +16,26 @@ enum class BodyFraming { kNone, kLength, kChunked };
 
 struct RequestHead {
   // As read.
-  std::string method;
-  std::string target;
-  int version = 11;  // 10 for HTTP/1.0, 11 for HTTP/1.1
-  Headers fields;
+  std::string Method;
+  std::string Target;
+  int Version = 11;  // 10 for HTTP/1.0, 11 for HTTP/1.1
+  Headers Fields;
 
   // Derived by ValidateHead.
-  std::string path;      // percent-decoded, without the query
-  std::string rawQuery;  // without "?"
-  BodyFraming framing = BodyFraming::kNone;
-  std::uint64_t contentLength = 0;
-  bool expectContinue = false;
+  std::string Path;      // percent-decoded, without the query
+  std::string RawQuery;  // without "?"
+  BodyFraming Framing = BodyFraming::kNone;
+  std::uint64_t ContentLength = 0;
+  bool ExpectContinue = false;
 
-  [[nodiscard]] bool IsAsterisk() const { return target == "*"; }
-  [[nodiscard]] bool IsHead() const { return method == "HEAD"; }
+  [[nodiscard]] bool IsAsterisk() const { return Target == "*"; }
+  [[nodiscard]] bool IsHead() const { return Method == "HEAD"; }
 };
 
 // Why a request gets the layer's plain error reply instead of a handler.
 struct HeadRefusal {
-  int status = 400;
-  std::string_view detail;  // may be empty
+  int Status = 400;
+  std::string_view Detail;  // may be empty
 };
 
 // Reads request heads, one after another, from the bytes of one connection. It never takes a
@@ -68,6 +68,6 @@ class HeadReader {
 
 // Checks a complete head and derives its path, query and body framing; the refusal when the
 // request must not reach a handler.
-[[nodiscard]] std::optional<HeadRefusal> ValidateHead(RequestHead& head);
+[[nodiscard]] std::optional<HeadRefusal> validateHead(RequestHead& head);
 
 }  // namespace quenlo::http

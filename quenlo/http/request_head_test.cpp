@@ -8,27 +8,27 @@ namespace quenlo::http {
 namespace {
 
 struct Read {
-  HeadReader::Status status;
-  std::size_t taken = 0;
-  RequestHead head;
-  HeadRefusal refusal;
+  HeadReader::Status Status;
+  std::size_t Taken = 0;
+  RequestHead Head;
+  HeadRefusal Refusal;
 };
 
 // Reads a head from `wire`, fed in pieces split at `split`.
-Read ReadHead(const std::string& wire, std::size_t split, std::size_t limit = 1048576 + 4096) {
+Read readHead(const std::string& wire, std::size_t split, std::size_t limit = 1048576 + 4096) {
   HeadReader reader(limit);
   Read r;
-  reader.Start(r.head);
+  reader.Start(r.Head);
   std::string buffered = wire.substr(0, split);
   auto used = reader.Feed(buffered);
-  r.taken += used;
+  r.Taken += used;
   buffered.erase(0, used);
   if (reader.GetStatus() == HeadReader::Status::kNeedMore) {
     buffered += wire.substr(split);
-    r.taken += reader.Feed(buffered);
+    r.Taken += reader.Feed(buffered);
   }
-  r.status = reader.GetStatus();
-  r.refusal = reader.Refusal();
+  r.Status = reader.GetStatus();
+  r.Refusal = reader.Refusal();
   return r;
 }
 
@@ -38,12 +38,12 @@ TEST(RequestHead, TakesTheHeadAndNoByteOfTheBodyWhateverTheSplit) {
   const std::string wire = head + "ZZ\r\nxx\r\n0\r\n\r\n";
   for (std::size_t split = 0; split <= wire.size(); ++split) {
     SCOPED_TRACE(split);
-    auto r = ReadHead(wire, split);
-    ASSERT_EQ(r.status, HeadReader::Status::kDone);
-    EXPECT_EQ(r.taken, head.size());
-    EXPECT_EQ(r.head.method, "POST");
-    EXPECT_EQ(r.head.target, "/mcp/v1/submit?x=1");
-    ASSERT_NE(r.head.fields.Get("transfer-encoding"), nullptr);
+    auto r = readHead(wire, split);
+    ASSERT_EQ(r.Status, HeadReader::Status::kDone);
+    EXPECT_EQ(r.Taken, head.size());
+    EXPECT_EQ(r.Head.Method, "POST");
+    EXPECT_EQ(r.Head.Target, "/mcp/v1/submit?x=1");
+    ASSERT_NE(r.Head.Fields.Get("transfer-encoding"), nullptr);
   }
 }
 
@@ -55,8 +55,8 @@ TEST(RequestHead, ReaderIsReusedForTheNextHead) {
     std::string wire = std::string("GET ") + target + " HTTP/1.1\r\nHost: t\r\n\r\n";
     EXPECT_EQ(reader.Feed(wire), wire.size());
     EXPECT_EQ(reader.GetStatus(), HeadReader::Status::kDone);
-    EXPECT_EQ(head.target, target);
-    EXPECT_EQ(head.fields.Count("Host"), 1u);
+    EXPECT_EQ(head.Target, target);
+    EXPECT_EQ(head.Fields.Count("Host"), 1u);
   }
 }
 
@@ -69,14 +69,14 @@ TEST(RequestHead, CountsTheRequestLineAndFieldsAgainstTheLimit) {
   };
   for (std::size_t split : {std::size_t{1}, std::size_t{30}, std::size_t{199}}) {
     SCOPED_TRACE(split);
-    EXPECT_EQ(ReadHead(wireOf(kLimit), split, kLimit).status, HeadReader::Status::kDone);
-    auto over = ReadHead(wireOf(kLimit + 1), split, kLimit);
-    EXPECT_EQ(over.status, HeadReader::Status::kRefused);
-    EXPECT_EQ(over.refusal.status, 431);
+    EXPECT_EQ(readHead(wireOf(kLimit), split, kLimit).Status, HeadReader::Status::kDone);
+    auto over = readHead(wireOf(kLimit + 1), split, kLimit);
+    EXPECT_EQ(over.Status, HeadReader::Status::kRefused);
+    EXPECT_EQ(over.Refusal.Status, 431);
   }
   // A field longer than Beast's own 16-bit bound is a legal header here.
   EXPECT_EQ(
-      ReadHead("GET / HTTP/1.1\r\nHost: t\r\nX: " + std::string(70000, 'b') + "\r\n\r\n", 5).status,
+      readHead("GET / HTTP/1.1\r\nHost: t\r\nX: " + std::string(70000, 'b') + "\r\n\r\n", 5).Status,
       HeadReader::Status::kDone);
 }
 
@@ -92,12 +92,12 @@ TEST(RequestHead, MalformedHeadsAreRefused) {
        }) {
     SCOPED_TRACE(wire);
     for (std::size_t split = 0; split <= wire.size(); ++split) {
-      auto r = ReadHead(wire, split);
-      if (r.status == HeadReader::Status::kDone) {
-        EXPECT_TRUE(ValidateHead(r.head)) << "split " << split;
+      auto r = readHead(wire, split);
+      if (r.Status == HeadReader::Status::kDone) {
+        EXPECT_TRUE(validateHead(r.Head)) << "split " << split;
       } else {
-        ASSERT_EQ(r.status, HeadReader::Status::kRefused) << "split " << split;
-        EXPECT_EQ(r.refusal.status, 400);
+        ASSERT_EQ(r.Status, HeadReader::Status::kRefused) << "split " << split;
+        EXPECT_EQ(r.Refusal.Status, 400);
       }
     }
   }
@@ -105,13 +105,13 @@ TEST(RequestHead, MalformedHeadsAreRefused) {
 
 TEST(RequestHead, ValidationDerivesPathQueryAndFraming) {
   struct Row {
-    std::string wire;
-    int refusal = 0;  // 0: accepted
-    std::string path = {};
-    std::string query = {};
-    BodyFraming framing = BodyFraming::kNone;
-    std::uint64_t length = 0;
-    bool expectContinue = false;
+    std::string Wire;
+    int Refusal = 0;  // 0: accepted
+    std::string Path = {};
+    std::string Query = {};
+    BodyFraming Framing = BodyFraming::kNone;
+    std::uint64_t Length = 0;
+    bool ExpectContinue = false;
   };
   const Row table[] = {
       {"GET /he%61lth?probe=1 HTTP/1.1\r\nHost: t\r\n\r\n", 0, "/health", "probe=1",
@@ -138,25 +138,25 @@ TEST(RequestHead, ValidationDerivesPathQueryAndFraming) {
       {"GET health HTTP/1.1\r\nHost: t\r\n\r\n", 400},
   };
   for (const auto& row : table) {
-    SCOPED_TRACE(row.wire);
-    auto r = ReadHead(row.wire, row.wire.size());
-    if (r.status == HeadReader::Status::kRefused) {
-      EXPECT_EQ(r.refusal.status, row.refusal);
+    SCOPED_TRACE(row.Wire);
+    auto r = readHead(row.Wire, row.Wire.size());
+    if (r.Status == HeadReader::Status::kRefused) {
+      EXPECT_EQ(r.Refusal.Status, row.Refusal);
       continue;
     }
-    ASSERT_EQ(r.status, HeadReader::Status::kDone);
-    auto refusal = ValidateHead(r.head);
-    if (row.refusal != 0) {
+    ASSERT_EQ(r.Status, HeadReader::Status::kDone);
+    auto refusal = validateHead(r.Head);
+    if (row.Refusal != 0) {
       ASSERT_TRUE(refusal);
-      EXPECT_EQ(refusal->status, row.refusal);
+      EXPECT_EQ(refusal->Status, row.Refusal);
       continue;
     }
-    ASSERT_FALSE(refusal) << refusal->detail;
-    EXPECT_EQ(r.head.path, row.path);
-    EXPECT_EQ(r.head.rawQuery, row.query);
-    EXPECT_EQ(r.head.framing, row.framing);
-    EXPECT_EQ(r.head.contentLength, row.length);
-    EXPECT_EQ(r.head.expectContinue, row.expectContinue);
+    ASSERT_FALSE(refusal) << refusal->Detail;
+    EXPECT_EQ(r.Head.Path, row.Path);
+    EXPECT_EQ(r.Head.RawQuery, row.Query);
+    EXPECT_EQ(r.Head.Framing, row.Framing);
+    EXPECT_EQ(r.Head.ContentLength, row.Length);
+    EXPECT_EQ(r.Head.ExpectContinue, row.ExpectContinue);
   }
 }
 

@@ -8,7 +8,7 @@
 namespace quenlo::http {
 namespace {
 
-void AppendField(std::string& out, std::string_view name, std::string_view value) {
+void appendField(std::string& out, std::string_view name, std::string_view value) {
   out += name;
   out += ": ";
   out += value;
@@ -17,7 +17,7 @@ void AppendField(std::string& out, std::string_view name, std::string_view value
 
 }  // namespace
 
-std::string_view StatusText(int status) {
+std::string_view statusText(int status) {
   switch (status) {
     case 100: return "Continue";
     case 200: return "OK";
@@ -39,13 +39,13 @@ std::string_view StatusText(int status) {
   }
 }
 
-bool BodyAllowed(int status) { return status >= 200 && status != 204 && status != 304; }
+bool bodyAllowed(int status) { return status >= 200 && status != 204 && status != 304; }
 
-std::string_view SniffContentType(std::string_view body) {
+std::string_view sniffContentType(std::string_view body) {
   auto start = body.find_first_not_of("\t\n\f\r ");
   auto rest = start == std::string_view::npos ? std::string_view() : body.substr(start);
   auto startsWithIgnoreCase = [&](std::string_view prefix) {
-    return rest.size() >= prefix.size() && EqualsIgnoreCase(rest.substr(0, prefix.size()), prefix);
+    return rest.size() >= prefix.size() && equalsIgnoreCase(rest.substr(0, prefix.size()), prefix);
   };
   for (auto tag : {"<!DOCTYPE HTML", "<HTML", "<HEAD", "<BODY", "<A ", "<P>", "<BR"}) {
     if (startsWithIgnoreCase(tag)) {
@@ -60,91 +60,91 @@ std::string_view SniffContentType(std::string_view body) {
   return "text/plain; charset=utf-8";
 }
 
-bool DecideClose(const RequestHead& request, const Headers& response, bool framedByClose,
+bool decideClose(const RequestHead& request, const Headers& response, bool framedByClose,
                  bool shuttingDown) {
   if (framedByClose || shuttingDown) {
     return true;
   }
-  const auto* asked = request.fields.Get("Connection");
-  if (request.version >= 11) {
-    if (asked != nullptr && HasToken(*asked, "close")) {
+  const auto* asked = request.Fields.Get("Connection");
+  if (request.Version >= 11) {
+    if (asked != nullptr && hasToken(*asked, "close")) {
       return true;
     }
-  } else if (asked == nullptr || !HasToken(*asked, "keep-alive")) {
+  } else if (asked == nullptr || !hasToken(*asked, "keep-alive")) {
     return true;
   }
   const auto* own = response.Get("Connection");
-  return own != nullptr && HasToken(*own, "close");
+  return own != nullptr && hasToken(*own, "close");
 }
 
-ResponseFraming AppendResponseHead(std::string& out, const ResponseHeadInput& in) {
-  const bool http11 = in.request.version >= 11;
-  const bool head = in.request.IsHead();
+ResponseFraming appendResponseHead(std::string& out, const ResponseHeadInput& in) {
+  const bool http11 = in.Request.Version >= 11;
+  const bool head = in.Request.IsHead();
   out += "HTTP/1.1 ";
   char digits[24];
-  auto end = std::to_chars(digits, digits + sizeof digits, in.status).ptr;
+  auto end = std::to_chars(digits, digits + sizeof digits, in.Status).ptr;
   out.append(digits, end);
   out.push_back(' ');
-  out += StatusText(in.status);
+  out += statusText(in.Status);
   out += "\r\n";
 
-  const bool bodyAllowed = BodyAllowed(in.status);
+  const bool hasBody = bodyAllowed(in.Status);
   std::string_view contentType;
-  if (bodyAllowed && in.fields.Get("Content-Type") == nullptr &&
-      (!in.body.empty() || in.unsentBodyLength > 0)) {
-    contentType = SniffContentType(in.body);
+  if (hasBody && in.Fields.Get("Content-Type") == nullptr &&
+      (!in.Body.empty() || in.UnsentBodyLength > 0)) {
+    contentType = sniffContentType(in.Body);
   }
   ResponseFraming framing;
   std::optional<std::size_t> contentLength;
   bool dropLength = false;
   bool framedByClose = false;
-  if (in.complete) {
-    if (bodyAllowed && in.fields.Get("Content-Length") == nullptr &&
-        in.fields.Get("Transfer-Encoding") == nullptr) {
-      contentLength = in.unsentBodyLength + in.body.size();
+  if (in.Complete) {
+    if (hasBody && in.Fields.Get("Content-Length") == nullptr &&
+        in.Fields.Get("Transfer-Encoding") == nullptr) {
+      contentLength = in.UnsentBodyLength + in.Body.size();
     }
-  } else if (bodyAllowed && !head) {
+  } else if (hasBody && !head) {
     dropLength = true;
-    framing.chunked = http11;
+    framing.Chunked = http11;
     framedByClose = !http11;
   }
-  framing.closeAfter =
-      in.closeRequested || DecideClose(in.request, in.fields, framedByClose, in.shuttingDown);
+  framing.CloseAfter =
+      in.CloseRequested || decideClose(in.Request, in.Fields, framedByClose, in.ShuttingDown);
   std::string_view connection;
-  if (framing.closeAfter) {
+  if (framing.CloseAfter) {
     connection = http11 ? "close" : "";
   } else if (!http11) {
     connection = "keep-alive";
   }
-  const bool dropConnection = framing.closeAfter || !http11;
-  for (const auto& [name, value] : in.fields.Fields()) {
-    if ((dropLength && EqualsIgnoreCase(name, "Content-Length")) ||
-        (framing.chunked && EqualsIgnoreCase(name, "Transfer-Encoding")) ||
-        (dropConnection && EqualsIgnoreCase(name, "Connection"))) {
+  const bool dropConnection = framing.CloseAfter || !http11;
+  for (const auto& [name, value] : in.Fields.Fields()) {
+    if ((dropLength && equalsIgnoreCase(name, "Content-Length")) ||
+        (framing.Chunked && equalsIgnoreCase(name, "Transfer-Encoding")) ||
+        (dropConnection && equalsIgnoreCase(name, "Connection"))) {
       continue;
     }
-    AppendField(out, name, value);
+    appendField(out, name, value);
   }
   if (!contentType.empty()) {
-    AppendField(out, "Content-Type", contentType);
+    appendField(out, "Content-Type", contentType);
   }
   if (contentLength) {
     end = std::to_chars(digits, digits + sizeof digits, *contentLength).ptr;
-    AppendField(out, "Content-Length", std::string_view(digits, end - digits));
+    appendField(out, "Content-Length", std::string_view(digits, end - digits));
   }
-  if (framing.chunked) {
-    AppendField(out, "Transfer-Encoding", "chunked");
+  if (framing.Chunked) {
+    appendField(out, "Transfer-Encoding", "chunked");
   }
   if (!connection.empty()) {
-    AppendField(out, "Connection", connection);
+    appendField(out, "Connection", connection);
   }
   out += "Date: ";
-  out += HttpDate();
+  out += httpDate();
   out += "\r\n\r\n";
   return framing;
 }
 
-void AppendBodyPiece(std::string& out, std::string_view data, bool chunked) {
+void appendBodyPiece(std::string& out, std::string_view data, bool chunked) {
   if (data.empty()) {
     return;
   }
@@ -160,8 +160,8 @@ void AppendBodyPiece(std::string& out, std::string_view data, bool chunked) {
   }
 }
 
-std::string RefusalReply(int status, std::string_view detail) {
-  std::string text = std::to_string(status) + " " + std::string(StatusText(status));
+std::string refusalReply(int status, std::string_view detail) {
+  std::string text = std::to_string(status) + " " + std::string(statusText(status));
   std::string reply = "HTTP/1.1 " + text +
                       "\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: close\r\n\r\n" +
                       text;

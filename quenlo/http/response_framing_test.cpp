@@ -8,25 +8,25 @@
 namespace quenlo::http {
 namespace {
 
-RequestHead Request(std::string method, int version, std::string connection = "") {
+RequestHead requestHead(std::string method, int version, std::string connection = "") {
   RequestHead head;
-  head.method = std::move(method);
-  head.target = "/x";
-  head.version = version;
+  head.Method = std::move(method);
+  head.Target = "/x";
+  head.Version = version;
   if (!connection.empty()) {
-    head.fields.Add("Connection", connection);
+    head.Fields.Add("Connection", connection);
   }
   return head;
 }
 
 TEST(ResponseFraming, KeepsOrClosesByVersionAndConnectionHeaders) {
   struct Row {
-    int version;
-    const char* asked;
-    const char* answered;
-    bool framedByClose;
-    bool shuttingDown;
-    bool closes;
+    int Version;
+    const char* Asked;
+    const char* Answered;
+    bool FramedByClose;
+    bool ShuttingDown;
+    bool Closes;
   };
   const Row table[] = {
       {11, "", "", false, false, false},
@@ -41,20 +41,20 @@ TEST(ResponseFraming, KeepsOrClosesByVersionAndConnectionHeaders) {
   };
   for (const auto& row : table) {
     SCOPED_TRACE(testing::Message()
-                 << row.version << " asked=" << row.asked << " answered=" << row.answered);
-    auto request = Request("GET", row.version, row.asked);
+                 << row.Version << " asked=" << row.Asked << " answered=" << row.Answered);
+    auto request = requestHead("GET", row.Version, row.Asked);
     Headers response;
-    if (*row.answered != '\0') {
-      response.Set("Connection", row.answered);
+    if (*row.Answered != '\0') {
+      response.Set("Connection", row.Answered);
     }
-    EXPECT_EQ(DecideClose(request, response, row.framedByClose, row.shuttingDown), row.closes);
+    EXPECT_EQ(decideClose(request, response, row.FramedByClose, row.ShuttingDown), row.Closes);
   }
 }
 
 // The head with the Date line taken out.
-std::string HeadWithoutDate(const ResponseHeadInput& in, ResponseFraming* framing = nullptr) {
+std::string headWithoutDate(const ResponseHeadInput& in, ResponseFraming* framing = nullptr) {
   std::string out;
-  auto f = AppendResponseHead(out, in);
+  auto f = appendResponseHead(out, in);
   if (framing != nullptr) {
     *framing = f;
   }
@@ -68,85 +68,85 @@ TEST(ResponseFraming, HeadsForCompleteFlushedAndBodilessReplies) {
   Headers stream;
   stream.Set("Content-Type", "text/event-stream");
   stream.Set("Connection", "keep-alive");
-  auto get11 = Request("GET", 11);
-  auto get10 = Request("GET", 10);
-  auto head11 = Request("HEAD", 11);
+  auto get11 = requestHead("GET", 11);
+  auto get10 = requestHead("GET", 10);
+  auto head11 = requestHead("HEAD", 11);
   struct Row {
-    const char* name;
-    ResponseHeadInput in;
-    std::string expected;
-    bool chunked;
-    bool closeAfter;
+    const char* Name;
+    ResponseHeadInput In;
+    std::string Expected;
+    bool Chunked;
+    bool CloseAfter;
   };
   const Row table[] = {
       {"complete, sniffed",
-       {.request = get11, .status = 200, .fields = none, .complete = true, .body = "OK"},
+       {.Request = get11, .Status = 200, .Fields = none, .Complete = true, .Body = "OK"},
        "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 2\r\n\r\n",
        false,
        false},
       {"complete, declared type",
-       {.request = get11, .status = 200, .fields = json, .complete = true, .body = "{}\n"},
+       {.Request = get11, .Status = 200, .Fields = json, .Complete = true, .Body = "{}\n"},
        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 3\r\n\r\n",
        false,
        false},
       {"HEAD counts what it does not send",
-       {.request = head11, .status = 200, .fields = none, .complete = true, .unsentBodyLength = 2},
+       {.Request = head11, .Status = 200, .Fields = none, .Complete = true, .UnsentBodyLength = 2},
        "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 2\r\n\r\n",
        false,
        false},
       {"flushed over HTTP/1.1 is chunked",
-       {.request = get11, .status = 200, .fields = stream, .body = "a"},
+       {.Request = get11, .Status = 200, .Fields = stream, .Body = "a"},
        "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nConnection: "
        "keep-alive\r\nTransfer-Encoding: chunked\r\n\r\n",
        true,
        false},
       {"flushed over HTTP/1.0 is framed by the close",
-       {.request = get10, .status = 200, .fields = stream, .body = "a"},
+       {.Request = get10, .Status = 200, .Fields = stream, .Body = "a"},
        "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n",
        false,
        true},
       {"HTTP/1.0 keep-alive is said",
-       {.request = Request("GET", 10, "keep-alive"),
-        .status = 200,
-        .fields = none,
-        .complete = true},
+       {.Request = requestHead("GET", 10, "keep-alive"),
+        .Status = 200,
+        .Fields = none,
+        .Complete = true},
        "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: keep-alive\r\n\r\n",
        false,
        false},
       {"shutting down",
-       {.request = get11, .status = 200, .fields = none, .complete = true, .shuttingDown = true},
+       {.Request = get11, .Status = 200, .Fields = none, .Complete = true, .ShuttingDown = true},
        "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
        false,
        true},
       {"the layer closes",
-       {.request = get11, .status = 400, .fields = none, .complete = true, .closeRequested = true},
+       {.Request = get11, .Status = 400, .Fields = none, .Complete = true, .CloseRequested = true},
        "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
        false,
        true},
   };
   for (const auto& row : table) {
-    SCOPED_TRACE(row.name);
+    SCOPED_TRACE(row.Name);
     ResponseFraming framing;
-    EXPECT_EQ(HeadWithoutDate(row.in, &framing), row.expected);
-    EXPECT_EQ(framing.chunked, row.chunked);
-    EXPECT_EQ(framing.closeAfter, row.closeAfter);
+    EXPECT_EQ(headWithoutDate(row.In, &framing), row.Expected);
+    EXPECT_EQ(framing.Chunked, row.Chunked);
+    EXPECT_EQ(framing.CloseAfter, row.CloseAfter);
   }
 }
 
 TEST(ResponseFraming, ChunksAndRefusals) {
   std::string out;
-  AppendBodyPiece(out, std::string(26, 'x'), true);
+  appendBodyPiece(out, std::string(26, 'x'), true);
   EXPECT_EQ(out, "1a\r\n" + std::string(26, 'x') + "\r\n");
   out.clear();
-  AppendBodyPiece(out, "", true);
+  appendBodyPiece(out, "", true);
   EXPECT_EQ(out, "");
-  AppendBodyPiece(out, "raw", false);
+  appendBodyPiece(out, "raw", false);
   EXPECT_EQ(out, "raw");
-  EXPECT_EQ(RefusalReply(400, "invalid URL escape"),
+  EXPECT_EQ(refusalReply(400, "invalid URL escape"),
             "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: "
             "close\r\n\r\n400 Bad Request: invalid URL escape");
-  EXPECT_EQ(SniffContentType("  <html>"), "text/html; charset=utf-8");
-  EXPECT_EQ(SniffContentType(std::string("\x01", 1)), "application/octet-stream");
+  EXPECT_EQ(sniffContentType("  <html>"), "text/html; charset=utf-8");
+  EXPECT_EQ(sniffContentType(std::string("\x01", 1)), "application/octet-stream");
 }
 
 }  // namespace

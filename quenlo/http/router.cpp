@@ -7,8 +7,8 @@ namespace {
 
 constexpr std::string_view kNotFound = "404 page not found";
 
-void Redirect(ResponseWriter& w, const Request& r, const std::string& cleaned) {
-  std::string location = EscapePath(cleaned);
+void redirect(ResponseWriter& w, const Request& r, const std::string& cleaned) {
+  std::string location = escapePath(cleaned);
   if (r.HasQuery()) {
     location.push_back('?');
     location.append(r.RawQuery());
@@ -21,7 +21,7 @@ void Redirect(ResponseWriter& w, const Request& r, const std::string& cleaned) {
   }
   w.WriteHeader(301);
   if (get) {
-    w.Write("<a href=\"" + HtmlEscape(location) + "\">Moved Permanently</a>.\n\n");
+    w.Write("<a href=\"" + htmlEscape(location) + "\">Moved Permanently</a>.\n\n");
   }
 }
 
@@ -32,10 +32,10 @@ void Router::Handle(std::string path, Handler handler) {
 }
 
 const Handler* Router::Route(ResponseWriter& w, Request& r) const {
-  if (r.Method() != "CONNECT" && !IsCleanPath(r.Path())) {
-    auto cleaned = CleanPath(r.Path());
+  if (r.Method() != "CONNECT" && !isCleanPath(r.Path())) {
+    auto cleaned = cleanPath(r.Path());
     if (cleaned != r.Path()) {
-      Redirect(w, r, cleaned);
+      redirect(w, r, cleaned);
       return nullptr;
     }
   }
@@ -49,7 +49,7 @@ const Handler* Router::Route(ResponseWriter& w, Request& r) const {
 
 namespace {
 
-boost::asio::awaitable<void> Answered() { co_return; }
+boost::asio::awaitable<void> answered() { co_return; }
 
 }  // namespace
 
@@ -57,7 +57,7 @@ boost::asio::awaitable<void> Router::Serve(ResponseWriter& w, Request& r) const 
   // The matched handler's own coroutine is handed back as it is: no frame of the router's
   // stands between the connection and the handler.
   const auto* handler = Route(w, r);
-  return handler != nullptr ? (*handler)(w, r) : Answered();
+  return handler != nullptr ? (*handler)(w, r) : answered();
 }
 
 Handler Router::AsHandler() const {

@@ -36,7 +36,7 @@ constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
 constexpr auto kNewConnectionGrace = std::chrono::seconds(5);
 
 // The cores this process may run on (its affinity mask), at least one.
-unsigned UsableCores() {
+unsigned usableCores() {
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0) {
@@ -45,7 +45,7 @@ unsigned UsableCores() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-bool PassingAcceptError(const error_code& ec) {
+bool passingAcceptError(const error_code& ec) {
   return ec == asio::error::no_descriptors || ec.value() == ENFILE ||
          ec == asio::error::no_buffer_space || ec == asio::error::no_memory ||
          ec == asio::error::connection_aborted;
@@ -54,27 +54,27 @@ bool PassingAcceptError(const error_code& ec) {
 }  // namespace
 
 struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
-  std::shared_ptr<ServerState> state = std::make_shared<ServerState>();
-  std::vector<std::unique_ptr<asio::io_context>> contexts;
-  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
-  std::vector<std::thread> threads;
-  std::size_t nextContext = 0;  // touched by the accepting thread only
+  std::shared_ptr<ServerState> State = std::make_shared<ServerState>();
+  std::vector<std::unique_ptr<asio::io_context>> Contexts;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> Guards;
+  std::vector<std::thread> Threads;
+  std::size_t NextContext = 0;  // touched by the accepting thread only
 
-  std::optional<tcp::acceptor> acceptor;  // on contexts[0]
-  std::mutex serveMutex;
-  std::promise<std::optional<unsigned short>> listening;
-  std::shared_future<std::optional<unsigned short>> listeningFuture =
-      listening.get_future().share();
-  bool listeningSet = false;
-  bool acceptStarted = false;
-  std::promise<void> acceptEnded;
-  std::shared_future<void> acceptEndedFuture = acceptEnded.get_future().share();
+  std::optional<tcp::acceptor> Acceptor;  // on contexts[0]
+  std::mutex ServeMutex;
+  std::promise<std::optional<unsigned short>> Listening;
+  std::shared_future<std::optional<unsigned short>> ListeningFuture =
+      Listening.get_future().share();
+  bool ListeningSet = false;
+  bool AcceptStarted = false;
+  std::promise<void> AcceptEnded;
+  std::shared_future<void> AcceptEndedFuture = AcceptEnded.get_future().share();
 
   // Tells WaitListening where the server listens, or that it never will; serveMutex held.
   void AnnounceListening(std::optional<unsigned short> port) {
-    if (!listeningSet) {
-      listeningSet = true;
-      listening.set_value(port);
+    if (!ListeningSet) {
+      ListeningSet = true;
+      Listening.set_value(port);
     }
   }
 
@@ -89,17 +89,17 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
 asio::awaitable<error_code> Server::Impl::AcceptLoop() {
   auto self = shared_from_this();
   auto delay = std::chrono::milliseconds(5);
-  asio::steady_timer pause(acceptor->get_executor());
+  asio::steady_timer pause(Acceptor->get_executor());
   for (;;) {
-    auto [ec, socket] = co_await acceptor->async_accept(kUseTuple);
+    auto [ec, socket] = co_await Acceptor->async_accept(kUseTuple);
     if (ec) {
-      if (state->shuttingDown.load()) {
+      if (State->ShuttingDown.load()) {
         co_return make_error_code(Errc::kServerClosed);
       }
-      if (!PassingAcceptError(ec)) {
+      if (!passingAcceptError(ec)) {
         co_return ec;
       }
-      state->Diagnostic("http: Accept error: " + ec.message() + "; retrying in " +
+      State->Diagnostic("http: Accept error: " + ec.message() + "; retrying in " +
                         std::to_string(delay.count()) + "ms");
       pause.expires_after(delay);
       co_await pause.async_wait(kUseTuple);
@@ -121,22 +121,22 @@ void Server::Impl::HandOver(tcp::socket socket) {
   if (ec) {
     return;
   }
-  auto& ctx = *contexts[nextContext++ % contexts.size()];
-  state->handoffs.fetch_add(1);
-  asio::post(ctx, [state = state, &ctx, protocol, fd] {
+  auto& ctx = *Contexts[NextContext++ % Contexts.size()];
+  State->Handoffs.fetch_add(1);
+  asio::post(ctx, [state = State, &ctx, protocol, fd] {
     error_code adopt;
     tcp::socket adopted(ctx);
     adopted.assign(protocol, fd, adopt);
     if (adopt) {
       ::close(fd);
-      state->handoffs.fetch_sub(1);
+      state->Handoffs.fetch_sub(1);
       return;
     }
     adopted.set_option(tcp::no_delay(true), adopt);
     adopted.non_blocking(true, adopt);  // writes are tried at once before they wait
     auto connection = std::make_shared<Connection>(state, std::move(adopted));
     state->Register(connection);
-    state->handoffs.fetch_sub(1);
+    state->Handoffs.fetch_sub(1);
     asio::co_spawn(
         ctx, Connection::Serve(connection),
         [state, remote = connection->Remote()](std::exception_ptr e) {
@@ -158,34 +158,34 @@ error_code Server::Impl::AcceptBacklogAndClose() {
   // Connections the kernel has completed are clients that sent, or are about to send, a
   // request: they are served like any new connection instead of being reset by the close.
   error_code ec;
-  acceptor->non_blocking(true, ec);
+  Acceptor->non_blocking(true, ec);
   while (!ec) {
-    tcp::socket socket(acceptor->get_executor());
-    acceptor->accept(socket, ec);
+    tcp::socket socket(Acceptor->get_executor());
+    Acceptor->accept(socket, ec);
     if (!ec) {
       HandOver(std::move(socket));
     }
   }
   error_code closeError;
-  acceptor->close(closeError);
+  Acceptor->close(closeError);
   return closeError;
 }
 
 bool Server::Impl::ShutdownPass() {
-  std::lock_guard lock(state->registryMutex);
-  if (state->connections.empty() && state->handoffs.load() == 0) {
+  std::lock_guard lock(State->RegistryMutex);
+  if (State->Connections.empty() && State->Handoffs.load() == 0) {
     return true;
   }
   auto now = Clock::now();
-  for (const auto& c : state->connections) {
-    auto current = c->state.load();
+  for (const auto& c : State->Connections) {
+    auto current = c->State.load();
     auto executor = c->Socket().get_executor();
     if (current == ConnectionState::kIdle) {
-      if (c->state.compare_exchange_strong(current, ConnectionState::kClosing)) {
+      if (c->State.compare_exchange_strong(current, ConnectionState::kClosing)) {
         asio::post(executor, [c] { c->CloseForShutdown(false); });
       }
-    } else if (current == ConnectionState::kNew && now - c->accepted > kNewConnectionGrace) {
-      if (c->state.compare_exchange_strong(current, ConnectionState::kClosing)) {
+    } else if (current == ConnectionState::kNew && now - c->Accepted > kNewConnectionGrace) {
+      if (c->State.compare_exchange_strong(current, ConnectionState::kClosing)) {
         asio::post(executor, [c] { c->CloseForShutdown(true); });
       }
     } else if (current == ConnectionState::kActive) {
@@ -197,61 +197,61 @@ bool Server::Impl::ShutdownPass() {
 }
 
 Server::Server(ServerOptions options, Handler handler) : impl_(std::make_shared<Impl>()) {
-  impl_->state->options = std::move(options);
-  impl_->state->handler = std::move(handler);
-  unsigned n = impl_->state->options.threads;
+  impl_->State->Options = std::move(options);
+  impl_->State->RequestHandler = std::move(handler);
+  unsigned n = impl_->State->Options.Threads;
   if (n == 0) {
-    n = UsableCores();
+    n = usableCores();
   }
   for (unsigned i = 0; i < n; ++i) {
     // One thread per context, and no I/O object is used from another thread: the reactor needs
     // no locks. Posting from other threads (shutdown, broadcasts) stays safe.
-    impl_->contexts.push_back(
+    impl_->Contexts.push_back(
         std::make_unique<asio::io_context>(BOOST_ASIO_CONCURRENCY_HINT_UNSAFE_IO));
-    impl_->guards.push_back(asio::make_work_guard(*impl_->contexts.back()));
+    impl_->Guards.push_back(asio::make_work_guard(*impl_->Contexts.back()));
   }
   for (unsigned i = 0; i < n; ++i) {
-    impl_->threads.emplace_back([ctx = impl_->contexts[i].get()] { ctx->run(); });
+    impl_->Threads.emplace_back([ctx = impl_->Contexts[i].get()] { ctx->run(); });
   }
 }
 
 Server::~Server() {
-  for (auto& ctx : impl_->contexts) {
+  for (auto& ctx : impl_->Contexts) {
     ctx->stop();
   }
-  for (auto& t : impl_->threads) {
+  for (auto& t : impl_->Threads) {
     t.join();
   }
-  impl_->guards.clear();
+  impl_->Guards.clear();
   {
-    std::lock_guard lock(impl_->state->registryMutex);
-    impl_->state->connections.clear();
+    std::lock_guard lock(impl_->State->RegistryMutex);
+    impl_->State->Connections.clear();
   }
-  impl_->acceptor.reset();
-  impl_->contexts.clear();
+  impl_->Acceptor.reset();
+  impl_->Contexts.clear();
 }
 
 error_code Server::Serve() {
   auto& m = *impl_;
   error_code ec;
   {
-    std::lock_guard lock(m.serveMutex);
-    if (m.state->shuttingDown.load()) {
+    std::lock_guard lock(m.ServeMutex);
+    if (m.State->ShuttingDown.load()) {
       m.AnnounceListening(std::nullopt);
       return make_error_code(Errc::kServerClosed);
     }
-    auto address = asio::ip::make_address(m.state->options.address, ec);
+    auto address = asio::ip::make_address(m.State->Options.Address, ec);
     if (ec) {
       m.AnnounceListening(std::nullopt);
       return ec;
     }
     // The acceptor belongs to the first context and is opened on its thread.
-    tcp::endpoint endpoint(address, m.state->options.port);
+    tcp::endpoint endpoint(address, m.State->Options.Port);
     std::promise<error_code> opened;
-    asio::post(*m.contexts[0], [&m, &opened, endpoint] {
+    asio::post(*m.Contexts[0], [&m, &opened, endpoint] {
       error_code openError;
-      m.acceptor.emplace(*m.contexts[0]);
-      auto& a = *m.acceptor;
+      m.Acceptor.emplace(*m.Contexts[0]);
+      auto& a = *m.Acceptor;
       if (!a.open(endpoint.protocol(), openError)) {
         a.set_option(tcp::acceptor::reuse_address(true), openError);
         if (endpoint.address().is_v6()) {
@@ -263,7 +263,7 @@ error_code Server::Serve() {
         }
       }
       if (openError) {
-        m.acceptor.reset();
+        m.Acceptor.reset();
       }
       opened.set_value(openError);
     });
@@ -272,39 +272,39 @@ error_code Server::Serve() {
       m.AnnounceListening(std::nullopt);
       return ec;
     }
-    m.AnnounceListening(m.acceptor->local_endpoint().port());
-    m.acceptStarted = true;
+    m.AnnounceListening(m.Acceptor->local_endpoint().port());
+    m.AcceptStarted = true;
   }
   std::promise<error_code> result;
   auto done = result.get_future();
-  asio::co_spawn(*m.contexts[0], m.AcceptLoop(),
+  asio::co_spawn(*m.Contexts[0], m.AcceptLoop(),
                  [&result, impl = impl_](std::exception_ptr e, error_code ec2) {
                    if (e) {
                      ec2 = asio::error::fault;
                    }
-                   impl->acceptEnded.set_value();
+                   impl->AcceptEnded.set_value();
                    result.set_value(ec2);
                  });
   return done.get();
 }
 
-std::optional<unsigned short> Server::WaitListening() { return impl_->listeningFuture.get(); }
+std::optional<unsigned short> Server::WaitListening() { return impl_->ListeningFuture.get(); }
 
 error_code Server::Shutdown(Clock::time_point deadline) {
   auto& m = *impl_;
   error_code closeError;
   bool acceptRunning = false;
   {
-    std::lock_guard lock(m.serveMutex);
-    m.state->shuttingDown.store(true);
-    acceptRunning = m.acceptStarted;
+    std::lock_guard lock(m.ServeMutex);
+    m.State->ShuttingDown.store(true);
+    acceptRunning = m.AcceptStarted;
   }
   if (acceptRunning) {
     std::promise<error_code> closed;
     auto closedFuture = closed.get_future();
-    asio::post(*m.contexts[0], [&] { closed.set_value(m.AcceptBacklogAndClose()); });
+    asio::post(*m.Contexts[0], [&] { closed.set_value(m.AcceptBacklogAndClose()); });
     closeError = closedFuture.get();
-    m.acceptEndedFuture.wait();
+    m.AcceptEndedFuture.wait();
   }
   std::mt19937 rng(std::random_device{}());
   auto interval = std::chrono::microseconds(1000);
@@ -324,11 +324,11 @@ error_code Server::Shutdown(Clock::time_point deadline) {
 }
 
 std::size_t Server::OpenConnections() const {
-  std::lock_guard lock(impl_->state->registryMutex);
-  return impl_->state->connections.size() + impl_->state->handoffs.load();
+  std::lock_guard lock(impl_->State->RegistryMutex);
+  return impl_->State->Connections.size() + impl_->State->Handoffs.load();
 }
 
-void RaiseOpenFileLimit() {
+void raiseOpenFileLimit() {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
     limit.rlim_cur = limit.rlim_max;

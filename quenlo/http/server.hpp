@@ -20,25 +20,25 @@ using namespace std::chrono_literals;
 // Points where a test steps into a connection's cycle; empty outside tests.
 struct ServerTestHooks {
   // Awaited once an idle connection's next request has begun, before it counts as active.
-  std::function<boost::asio::awaitable<void>()> beforeIdleToActive;
+  std::function<boost::asio::awaitable<void>()> BeforeIdleToActive;
   // Called just before a response's head is framed; may throw.
-  std::function<void()> beforeFraming;
+  std::function<void()> BeforeFraming;
 };
 
 struct ServerOptions {
   // "::" listens on every local interface, IPv4 and IPv6, through one dual-stack socket.
-  std::string address = "::";
-  unsigned short port = 8080;  // 0 picks an ephemeral port (tests)
-  std::chrono::steady_clock::duration readTimeout = 10s;
-  std::chrono::steady_clock::duration writeTimeout = 10s;
-  std::chrono::steady_clock::duration idleTimeout = 120s;
+  std::string Address = "::";
+  unsigned short Port = 8080;  // 0 picks an ephemeral port (tests)
+  std::chrono::steady_clock::duration ReadTimeout = 10s;
+  std::chrono::steady_clock::duration WriteTimeout = 10s;
+  std::chrono::steady_clock::duration IdleTimeout = 120s;
   // Request line and header fields together.
-  std::size_t maxHeaderBytes = 1048576 + 4096;
+  std::size_t MaxHeaderBytes = 1048576 + 4096;
   // I/O threads, each with an io_context of its own; 0 means one per core.
-  unsigned threads = 0;
+  unsigned Threads = 0;
   // Receives the layer's own diagnostics, one line each.
-  std::function<void(std::string_view)> diagnostics;
-  ServerTestHooks testHooks;
+  std::function<void(std::string_view)> Diagnostics;
+  ServerTestHooks TestHooks;
 };
 
 class Server {
@@ -71,6 +71,6 @@ class Server {
 };
 
 // Raises the soft limit of open files to the hard limit.
-void RaiseOpenFileLimit();
+void raiseOpenFileLimit();
 
 }  // namespace quenlo::http

@@ -16,30 +16,30 @@ namespace quenlo::http {
 class Connection;
 
 struct ServerState {
-  ServerOptions options;
-  Handler handler;
-  std::atomic<bool> shuttingDown{false};
+  ServerOptions Options;
+  Handler RequestHandler;
+  std::atomic<bool> ShuttingDown{false};
 
   // Connections accepted and on their way to their io_context, not yet registered: the shutdown
   // waits for them as for registered ones.
-  std::atomic<std::size_t> handoffs{0};
+  std::atomic<std::size_t> Handoffs{0};
 
-  mutable std::mutex registryMutex;
-  std::unordered_set<std::shared_ptr<Connection>> connections;
+  mutable std::mutex RegistryMutex;
+  std::unordered_set<std::shared_ptr<Connection>> Connections;
 
   void Diagnostic(std::string_view line) const {
-    if (options.diagnostics) {
-      options.diagnostics(line);
+    if (Options.Diagnostics) {
+      Options.Diagnostics(line);
     }
   }
   // A connection enters and leaves the registry from its own thread.
   void Register(const std::shared_ptr<Connection>& c) {
-    std::lock_guard lock(registryMutex);
-    connections.insert(c);
+    std::lock_guard lock(RegistryMutex);
+    Connections.insert(c);
   }
   void Unregister(const std::shared_ptr<Connection>& c) {
-    std::lock_guard lock(registryMutex);
-    connections.erase(c);
+    std::lock_guard lock(RegistryMutex);
+    Connections.erase(c);
   }
 };
 

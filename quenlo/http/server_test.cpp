@@ -17,18 +17,18 @@ namespace {
 using namespace quenlo::testing;
 namespace asio = boost::asio;
 
-asio::awaitable<void> Sleep(std::chrono::milliseconds d) {
+asio::awaitable<void> sleep(std::chrono::milliseconds d) {
   asio::steady_timer timer(co_await asio::this_coro::executor, d);
   co_await timer.async_wait(asio::use_awaitable);
 }
 
-asio::awaitable<void> Ok(ResponseWriter& w, Request&) {
+asio::awaitable<void> ok(ResponseWriter& w, Request&) {
   w.Write("OK");
   co_return;
 }
 
 // Echoes the whole body it reads.
-asio::awaitable<void> Echo(ResponseWriter& w, Request& r) {
+asio::awaitable<void> echo(ResponseWriter& w, Request& r) {
   std::string body;
   for (;;) {
     auto piece = co_await r.ReadBody();
@@ -36,8 +36,8 @@ asio::awaitable<void> Echo(ResponseWriter& w, Request& r) {
       replyError(w, 400, piece.error().message());
       co_return;
     }
-    body += piece->data;
-    if (piece->end) {
+    body += piece->Data;
+    if (piece->End) {
       break;
     }
   }
@@ -45,7 +45,7 @@ asio::awaitable<void> Echo(ResponseWriter& w, Request& r) {
 }
 
 // Sends "a", flushes, then "b".
-asio::awaitable<void> Streamed(ResponseWriter& w, Request&) {
+asio::awaitable<void> streamed(ResponseWriter& w, Request&) {
   w.Header().Set("Content-Type", "text/event-stream");
   w.Write("a");
   (void)co_await w.Flush();
@@ -55,152 +55,152 @@ asio::awaitable<void> Streamed(ResponseWriter& w, Request&) {
 class ServerTest : public ::testing::Test {
  protected:
   ServerTest() {
-    router.Handle("/health", Ok);
-    router.Handle("/echo", Echo);
-    router.Handle("/stream", Streamed);
-    router.Handle("/finish", [this](ResponseWriter& w, Request&) -> asio::awaitable<void> {
+    router_.Handle("/health", ok);
+    router_.Handle("/echo", echo);
+    router_.Handle("/stream", streamed);
+    router_.Handle("/finish", [this](ResponseWriter& w, Request&) -> asio::awaitable<void> {
       w.Write("whole");
       auto first = co_await w.Finish();
       w.Write("dropped");
       auto again = co_await w.Finish();
-      finishesFailed += int{first.failed()} + int{again.failed()};
-      ++finishedHandlers;
+      finishesFailed_ += int{first.failed()} + int{again.failed()};
+      ++finishedHandlers_;
     });
-    router.Handle("/flush-finish", [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
+    router_.Handle("/flush-finish", [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
       w.Write("a");
       (void)co_await w.Flush();
       w.Write("b");
       (void)co_await w.Finish();
     });
-    router.Handle("/slow", [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
-      co_await Sleep(300ms);
+    router_.Handle("/slow", [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
+      co_await sleep(300ms);
       w.Write("slow");
     });
-    router.Handle("/late", [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
-      co_await Sleep(700ms);  // past the 400 ms write limit
+    router_.Handle("/late", [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
+      co_await sleep(700ms);  // past the 400 ms write limit
       w.Write("late");
     });
-    router.Handle("/abort", [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
+    router_.Handle("/abort", [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
       w.Write("partial");
       throw RequestAbort("random source failed");
       co_return;
     });
-    router.Handle("/wait-cancel", [this](ResponseWriter&, Request& r) -> asio::awaitable<void> {
+    router_.Handle("/wait-cancel", [this](ResponseWriter&, Request& r) -> asio::awaitable<void> {
       co_await r.WaitCancelled();
-      cancelled = true;
+      cancelled_ = true;
     });
-    router.Handle("/stream-forever",
+    router_.Handle("/stream-forever",
                   [this](ResponseWriter& w, Request& r) -> asio::awaitable<void> {
                     r.EndOnShutdown();
                     w.Write("start");
                     (void)co_await w.Flush();
                     co_await r.WaitCancelled();
-                    cancelled = true;
+                    cancelled_ = true;
                   });
   }
 
-  Router router;
-  std::atomic<bool> cancelled{false};
-  std::atomic<int> finishesFailed{0};
-  std::atomic<int> finishedHandlers{0};
+  Router router_;
+  std::atomic<bool> cancelled_{false};
+  std::atomic<int> finishesFailed_{0};
+  std::atomic<int> finishedHandlers_{0};
 };
 
-std::string Get(std::string_view target, std::string_view extra = "") {
+std::string get(std::string_view target, std::string_view extra = "") {
   return "GET " + std::string(target) + " HTTP/1.1\r\nHost: t\r\n" + std::string(extra) + "\r\n";
 }
 
 TEST_F(ServerTest, RoutesCleanedExactPaths) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   struct Case {
-    std::string request;
-    int status;
-    std::string body;
-    std::string location;
+    std::string Request;
+    int Status;
+    std::string Body;
+    std::string Location;
   };
   const Case cases[] = {
-      {Get("/health"), 200, "OK", ""},
-      {Get("/health?probe=1"), 200, "OK", ""},
+      {get("/health"), 200, "OK", ""},
+      {get("/health?probe=1"), 200, "OK", ""},
       {"POST /health HTTP/1.1\r\nHost: t\r\nContent-Length: 7\r\n\r\n{\"a\":1}", 200, "OK", ""},
       {"DELETE /health HTTP/1.1\r\nHost: t\r\n\r\n", 200, "OK", ""},
-      {Get("/he%61lth"), 200, "OK", ""},
-      {Get("/health/"), 404, "404 page not found\n", ""},
-      {Get("/Health"), 404, "404 page not found\n", ""},
-      {Get("//health"), 301, "<a href=\"/health\">Moved Permanently</a>.\n\n", "/health"},
-      {Get("/a/../health"), 301, "<a href=\"/health\">Moved Permanently</a>.\n\n", "/health"},
-      {Get("/./sse?interval=2"), 301, "<a href=\"/sse?interval=2\">Moved Permanently</a>.\n\n",
+      {get("/he%61lth"), 200, "OK", ""},
+      {get("/health/"), 404, "404 page not found\n", ""},
+      {get("/Health"), 404, "404 page not found\n", ""},
+      {get("//health"), 301, "<a href=\"/health\">Moved Permanently</a>.\n\n", "/health"},
+      {get("/a/../health"), 301, "<a href=\"/health\">Moved Permanently</a>.\n\n", "/health"},
+      {get("/./sse?interval=2"), 301, "<a href=\"/sse?interval=2\">Moved Permanently</a>.\n\n",
        "/sse?interval=2"},
-      {Get("//nowhere"), 301, "<a href=\"/nowhere\">Moved Permanently</a>.\n\n", "/nowhere"},
-      {Get("/x/%2e%2e/health"), 301, "<a href=\"/health\">Moved Permanently</a>.\n\n", "/health"},
-      {Get("/a%20b/../%C3%A9/"), 301, "<a href=\"/%C3%A9/\">Moved Permanently</a>.\n\n",
+      {get("//nowhere"), 301, "<a href=\"/nowhere\">Moved Permanently</a>.\n\n", "/nowhere"},
+      {get("/x/%2e%2e/health"), 301, "<a href=\"/health\">Moved Permanently</a>.\n\n", "/health"},
+      {get("/a%20b/../%C3%A9/"), 301, "<a href=\"/%C3%A9/\">Moved Permanently</a>.\n\n",
        "/%C3%A9/"},
       {"POST //health HTTP/1.1\r\nHost: t\r\nContent-Length: 0\r\n\r\n", 301, "", "/health"},
       {"OPTIONS * HTTP/1.1\r\nHost: t\r\n\r\n", 200, "", ""},
-      {Get("*"), 400, "", ""},
-      {Get("http://example.com/health"), 200, "OK", ""},
+      {get("*"), 400, "", ""},
+      {get("http://example.com/health"), 200, "OK", ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.request);
+    SCOPED_TRACE(c.Request);
     RawConnection conn(server.Port());
-    ASSERT_TRUE(conn.Send(c.request));
+    ASSERT_TRUE(conn.Send(c.Request));
     auto r = conn.ReadResponse();
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, c.status);
-    EXPECT_EQ(r->body, c.body);
-    EXPECT_EQ(r->Header("location"), c.location);
+    EXPECT_EQ(r->Status, c.Status);
+    EXPECT_EQ(r->Body, c.Body);
+    EXPECT_EQ(r->Header("location"), c.Location);
     EXPECT_TRUE(r->HasHeader("date"));
-    if (c.status == 404) {
+    if (c.Status == 404) {
       EXPECT_EQ(r->Header("x-content-type-options"), "nosniff");
       EXPECT_EQ(r->Header("content-type"), "text/plain; charset=utf-8");
       EXPECT_EQ(r->Header("content-length"), "19");
     }
-    if (c.status == 200 && c.body == "OK") {
+    if (c.Status == 200 && c.Body == "OK") {
       EXPECT_EQ(r->Header("content-type"), "text/plain; charset=utf-8");
       EXPECT_EQ(r->Header("content-length"), "2");
     }
-    if (c.status == 301) {
-      bool get = c.request.rfind("GET", 0) == 0;
+    if (c.Status == 301) {
+      bool get = c.Request.rfind("GET", 0) == 0;
       EXPECT_EQ(r->HasHeader("content-type"), get);
     }
-    if (c.request == Get("*")) {
+    if (c.Request == get("*")) {
       EXPECT_EQ(r->Header("connection"), "close");
       EXPECT_TRUE(conn.WaitClosed(2000ms));
     }
-    if (c.request.rfind("OPTIONS", 0) == 0) {
+    if (c.Request.rfind("OPTIONS", 0) == 0) {
       EXPECT_EQ(r->Header("content-length"), "0");
     }
   }
 }
 
 TEST_F(ServerTest, HeadGetsHeadersWithoutBody) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   RawConnection conn(server.Port());
   conn.Send("HEAD /health HTTP/1.1\r\nHost: t\r\n\r\nHEAD /nope HTTP/1.1\r\nHost: t\r\n\r\n");
   auto r = conn.ReadResponse(5000ms, true);
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->Status, 200);
   EXPECT_EQ(r->Header("content-length"), "2");
   auto r2 = conn.ReadResponse(5000ms, true);
   ASSERT_TRUE(r2);
-  EXPECT_EQ(r2->status, 404);
+  EXPECT_EQ(r2->Status, 404);
   EXPECT_EQ(r2->Header("content-length"), "19");
   EXPECT_EQ(conn.ReadUntilClose(200ms), "");  // no body bytes followed
 }
 
 TEST_F(ServerTest, KeepsConnectionsAliveAndAnswersPipelinedRequestsInOrder) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   RawConnection conn(server.Port());
-  conn.Send(Get("/health") + "POST /echo HTTP/1.1\r\nHost: t\r\nContent-Length: 3\r\n\r\nabc" +
-            Get("/nope"));
+  conn.Send(get("/health") + "POST /echo HTTP/1.1\r\nHost: t\r\nContent-Length: 3\r\n\r\nabc" +
+            get("/nope"));
   auto a = conn.ReadResponse();
   auto b = conn.ReadResponse();
   auto c = conn.ReadResponse();
   ASSERT_TRUE(a && b && c);
-  EXPECT_EQ(a->body, "OK");
-  EXPECT_EQ(b->body, "abc");
-  EXPECT_EQ(c->status, 404);
+  EXPECT_EQ(a->Body, "OK");
+  EXPECT_EQ(b->Body, "abc");
+  EXPECT_EQ(c->Status, 404);
   EXPECT_FALSE(a->HasHeader("connection"));
   // Connection: close from the client is honoured.
-  conn.Send(Get("/health", "Connection: close\r\n"));
+  conn.Send(get("/health", "Connection: close\r\n"));
   auto d = conn.ReadResponse();
   ASSERT_TRUE(d);
   EXPECT_EQ(d->Header("connection"), "close");
@@ -208,41 +208,41 @@ TEST_F(ServerTest, KeepsConnectionsAliveAndAnswersPipelinedRequestsInOrder) {
 }
 
 TEST_F(ServerTest, AFinishedResponseGoesOutWholeAndLaterWritesAreDropped) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   RawConnection conn(server.Port());
-  conn.Send(Get("/finish") + Get("/flush-finish") + Get("/health"));
+  conn.Send(get("/finish") + get("/flush-finish") + get("/health"));
   auto whole = conn.ReadResponse();
   auto chunked = conn.ReadResponse();
   auto next = conn.ReadResponse();
   ASSERT_TRUE(whole && chunked && next);
   EXPECT_EQ(whole->Header("content-length"), "5");
-  EXPECT_EQ(whole->body, "whole");
+  EXPECT_EQ(whole->Body, "whole");
   EXPECT_FALSE(whole->HasHeader("connection"));
-  EXPECT_TRUE(chunked->chunked);
-  EXPECT_EQ(chunked->body, "ab");
-  EXPECT_EQ(next->body, "OK");  // nothing of "dropped" came between the replies
+  EXPECT_TRUE(chunked->Chunked);
+  EXPECT_EQ(chunked->Body, "ab");
+  EXPECT_EQ(next->Body, "OK");  // nothing of "dropped" came between the replies
   // The third reply comes after the first handler has returned.
-  EXPECT_EQ(finishedHandlers.load(), 1);
-  EXPECT_EQ(finishesFailed.load(), 0);
+  EXPECT_EQ(finishedHandlers_.load(), 1);
+  EXPECT_EQ(finishesFailed_.load(), 0);
 
   // A body left unread when the reply goes out: the reply says the connection closes.
   RawConnection unread(server.Port());
   unread.Send("POST /finish HTTP/1.1\r\nHost: t\r\nContent-Length: 100000\r\n\r\nabc");
   auto closing = unread.ReadResponse();
   ASSERT_TRUE(closing);
-  EXPECT_EQ(closing->body, "whole");
+  EXPECT_EQ(closing->Body, "whole");
   EXPECT_EQ(closing->Header("connection"), "close");
   EXPECT_TRUE(unread.WaitClosed(2000ms));
 }
 
 TEST_F(ServerTest, FollowsHttp10KeepAliveRules) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   {
     RawConnection conn(server.Port());
     conn.Send("GET /health HTTP/1.0\r\n\r\n");
     auto r = conn.ReadResponse();
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->body, "OK");
+    EXPECT_EQ(r->Body, "OK");
     EXPECT_FALSE(r->HasHeader("connection"));
     EXPECT_TRUE(conn.WaitClosed(2000ms));
   }
@@ -256,15 +256,15 @@ TEST_F(ServerTest, FollowsHttp10KeepAliveRules) {
 }
 
 TEST_F(ServerTest, FlushedResponsesAreChunkedOrCloseDelimited) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   RawConnection v11(server.Port());
-  v11.Send(Get("/stream"));
+  v11.Send(get("/stream"));
   auto r = v11.ReadResponse();
   ASSERT_TRUE(r);
-  EXPECT_TRUE(r->chunked);
-  EXPECT_EQ(r->body, "ab");
+  EXPECT_TRUE(r->Chunked);
+  EXPECT_EQ(r->Body, "ab");
   EXPECT_FALSE(r->HasHeader("content-length"));
-  v11.Send(Get("/health"));
+  v11.Send(get("/health"));
   EXPECT_TRUE(v11.ReadResponse());  // still alive after the last chunk
 
   RawConnection v10(server.Port());
@@ -278,7 +278,7 @@ TEST_F(ServerTest, FlushedResponsesAreChunkedOrCloseDelimited) {
 }
 
 TEST_F(ServerTest, RefusesMalformedAndSmugglingRequests) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   const std::string cases[] = {
       "GET /health HTTP/1.1\r\n\r\n",                        // no Host
       "GET /health HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n",  // two Hosts
@@ -299,38 +299,38 @@ TEST_F(ServerTest, RefusesMalformedAndSmugglingRequests) {
     conn.Send(request);
     auto r = conn.ReadResponse();
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, 400);
+    EXPECT_EQ(r->Status, 400);
     EXPECT_EQ(r->Header("connection"), "close");
     EXPECT_TRUE(conn.WaitClosed(2000ms));
   }
 }
 
 TEST_F(ServerTest, RefusesOversizedHeadersWith431) {
-  auto options = ShortLimits();
-  options.readTimeout = 10s;  // sending a mebibyte must not race the read limit in slow builds
-  TestServer server(options, router.AsHandler());
+  auto options = shortLimits();
+  options.ReadTimeout = 10s;  // sending a mebibyte must not race the read limit in slow builds
+  TestServer server(options, router_.AsHandler());
   {
     // One field of 70,000 bytes is well within the limit.
     RawConnection conn(server.Port());
-    conn.Send(Get("/health", "X-Big: " + std::string(70000, 'a') + "\r\n"));
+    conn.Send(get("/health", "X-Big: " + std::string(70000, 'a') + "\r\n"));
     auto r = conn.ReadResponse();
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->Status, 200);
   }
   RawConnection conn(server.Port());
   std::string fields;
   for (int i = 0; i < 20; ++i) {
     fields += "X-F" + std::to_string(i) + ": " + std::string(60000, 'b') + "\r\n";
   }
-  conn.Send(Get("/health", fields));
+  conn.Send(get("/health", fields));
   auto r = conn.ReadResponse();
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->status, 431);
+  EXPECT_EQ(r->Status, 431);
   EXPECT_TRUE(conn.WaitClosed(2000ms));
 }
 
 TEST_F(ServerTest, AppliesReadAndIdleLimits) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   auto start = std::chrono::steady_clock::now();
   RawConnection silent(server.Port());
   RawConnection partial(server.Port());
@@ -343,35 +343,35 @@ TEST_F(ServerTest, AppliesReadAndIdleLimits) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 350ms);
 
   RawConnection idle(server.Port());
-  idle.Send(Get("/health"));
+  idle.Send(get("/health"));
   ASSERT_TRUE(idle.ReadResponse());
   EXPECT_TRUE(idle.WaitClosed(3000ms));
 }
 
 TEST_F(ServerTest, AWriteAfterTheWriteLimitSendsNothing) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   RawConnection conn(server.Port());
-  conn.Send(Get("/late"));
+  conn.Send(get("/late"));
   bool closed = false;
   EXPECT_EQ(conn.ReadUntilClose(3000ms, &closed), "");
   EXPECT_TRUE(closed);
 }
 
 TEST_F(ServerTest, CancellationFiresWhenThePeerGoesAway) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   RawConnection conn(server.Port());
-  conn.Send(Get("/wait-cancel"));
+  conn.Send(get("/wait-cancel"));
   std::this_thread::sleep_for(100ms);
-  EXPECT_FALSE(cancelled);
+  EXPECT_FALSE(cancelled_);
   conn.Close();
-  for (int i = 0; i < 100 && !cancelled; ++i) {
+  for (int i = 0; i < 100 && !cancelled_; ++i) {
     std::this_thread::sleep_for(10ms);
   }
-  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(cancelled_);
 }
 
 TEST_F(ServerTest, AnswersExpectContinueWhenTheHandlerReadsTheBody) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   RawConnection conn(server.Port());
   conn.Send("POST /echo HTTP/1.1\r\nHost: t\r\nContent-Length: 5\r\nExpect: 100-continue\r\n\r\n");
   auto interim = conn.ReadUntil("\r\n\r\n", 2000ms);
@@ -379,24 +379,24 @@ TEST_F(ServerTest, AnswersExpectContinueWhenTheHandlerReadsTheBody) {
   conn.Send("hello");
   auto r = conn.ReadResponse();
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->body, "hello");
+  EXPECT_EQ(r->Body, "hello");
 }
 
 TEST_F(ServerTest, ChunkedRequestBodiesAreDecoded) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   RawConnection conn(server.Port());
   conn.Send(
       "POST /echo HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: "
       "chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n");
   auto r = conn.ReadResponse();
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->body, "abcde");
+  EXPECT_EQ(r->Body, "abcde");
 }
 
 TEST_F(ServerTest, AnAbortedRequestClosesItsConnectionOnly) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   RawConnection conn(server.Port());
-  conn.Send(Get("/abort"));
+  conn.Send(get("/abort"));
   bool closed = false;
   EXPECT_EQ(conn.ReadUntilClose(2000ms, &closed), "");
   EXPECT_TRUE(closed);
@@ -404,42 +404,42 @@ TEST_F(ServerTest, AnAbortedRequestClosesItsConnectionOnly) {
   EXPECT_NE(diagnostics.find("http: request from 127.0.0.1:"), std::string::npos) << diagnostics;
   EXPECT_NE(diagnostics.find("aborted: random source failed"), std::string::npos);
   RawConnection next(server.Port());
-  next.Send(Get("/health"));
+  next.Send(get("/health"));
   auto r = next.ReadResponse();
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->body, "OK");
+  EXPECT_EQ(r->Body, "OK");
 }
 
 TEST_F(ServerTest, ShutdownClosesIdleConnectionsAndLetsRequestsFinish) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   RawConnection idle(server.Port());
-  idle.Send(Get("/health"));
+  idle.Send(get("/health"));
   ASSERT_TRUE(idle.ReadResponse());
   RawConnection busy(server.Port());
-  busy.Send(Get("/slow"));
+  busy.Send(get("/slow"));
   std::this_thread::sleep_for(50ms);
   auto ec = server.Shutdown(2000ms);
   EXPECT_FALSE(ec) << ec.message();  // ended before its deadline: nothing was left waiting
   EXPECT_TRUE(idle.WaitClosed(1000ms));
   auto r = busy.ReadResponse();
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->body, "slow");
+  EXPECT_EQ(r->Body, "slow");
   EXPECT_EQ(r->Header("connection"), "close");
   RawConnection refused(server.Port());
   EXPECT_LT(refused.Fd(), 0);
 }
 
 TEST_F(ServerTest, ShutdownFailsAtItsDeadline) {
-  auto options = ShortLimits();
-  options.writeTimeout = 5s;
+  auto options = shortLimits();
+  options.WriteTimeout = 5s;
   Router slowRouter;
   slowRouter.Handle("/slower", [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
-    co_await Sleep(1500ms);
+    co_await sleep(1500ms);
     w.Write("done");
   });
   TestServer server(options, slowRouter.AsHandler());
   RawConnection busy(server.Port());
-  busy.Send(Get("/slower"));
+  busy.Send(get("/slower"));
   std::this_thread::sleep_for(50ms);
   auto ec = server.Shutdown(200ms);
   EXPECT_EQ(ec, Errc::kDeadlineExceeded);
@@ -447,13 +447,13 @@ TEST_F(ServerTest, ShutdownFailsAtItsDeadline) {
 }
 
 TEST_F(ServerTest, ShutdownEndsStreams) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   RawConnection stream(server.Port());
-  stream.Send(Get("/stream-forever"));
+  stream.Send(get("/stream-forever"));
   EXPECT_NE(stream.ReadUntil("start", 2000ms).find("start"), std::string::npos);
   auto ec = server.Shutdown(2000ms);
   EXPECT_FALSE(ec) << ec.message();
-  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(cancelled_);
   bool closed = false;
   auto rest = stream.ReadUntilClose(2000ms, &closed);
   EXPECT_TRUE(closed);
@@ -461,7 +461,7 @@ TEST_F(ServerTest, ShutdownEndsStreams) {
 }
 
 TEST_F(ServerTest, AChunkedBodyIsDecodedWhereverItsSegmentsEnd) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   const std::string head = "POST /echo HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n";
   // The last chunk alone, its final CRLF in two more segments: once an assertion in Beast.
   {
@@ -472,8 +472,8 @@ TEST_F(ServerTest, AChunkedBodyIsDecodedWhereverItsSegmentsEnd) {
     }
     auto r = conn.ReadResponse();
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, 200);
-    EXPECT_EQ(r->body, "");
+    EXPECT_EQ(r->Status, 200);
+    EXPECT_EQ(r->Body, "");
   }
   const std::string body = "3;x=y\r\nabc\r\n2\r\nde\r\n0\r\nT: 1\r\n\r\n";
   for (std::size_t split = 0; split <= body.size(); ++split) {
@@ -484,41 +484,41 @@ TEST_F(ServerTest, AChunkedBodyIsDecodedWhereverItsSegmentsEnd) {
     conn.Send(body.substr(split));
     auto r = conn.ReadResponse();
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->body, "abcde");
+    EXPECT_EQ(r->Body, "abcde");
   }
 }
 
 TEST_F(ServerTest, AHalfClosedStreamClientIsClosedAfterTheStreamEnds) {
-  auto options = ShortLimits();
-  options.idleTimeout = 60s;  // the connection must not wait for this
-  TestServer server(options, router.AsHandler());
+  auto options = shortLimits();
+  options.IdleTimeout = 60s;  // the connection must not wait for this
+  TestServer server(options, router_.AsHandler());
   RawConnection stream(server.Port());
-  stream.Send(Get("/stream-forever"));
+  stream.Send(get("/stream-forever"));
   EXPECT_NE(stream.ReadUntil("start", 2000ms).find("start"), std::string::npos);
   stream.ShutdownWrite();
   bool closed = false;
   auto rest = stream.ReadUntilClose(5000ms, &closed);
   EXPECT_TRUE(closed);
   EXPECT_EQ(rest, "0\r\n\r\n");
-  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(cancelled_);
 }
 
 TEST_F(ServerTest, ARequestBegunOnAConnectionTheShutdownCountedIdleIsAnswered) {
   std::atomic<bool> reached{false};
   std::atomic<bool> release{false};
-  auto options = ShortLimits();
-  options.idleTimeout = 60s;
-  options.testHooks.beforeIdleToActive = [&]() -> asio::awaitable<void> {
+  auto options = shortLimits();
+  options.IdleTimeout = 60s;
+  options.TestHooks.BeforeIdleToActive = [&]() -> asio::awaitable<void> {
     reached = true;
     while (!release) {
-      co_await Sleep(1ms);
+      co_await sleep(1ms);
     }
   };
-  TestServer server(options, router.AsHandler());
+  TestServer server(options, router_.AsHandler());
   RawConnection conn(server.Port());
-  conn.Send(Get("/health"));
+  conn.Send(get("/health"));
   ASSERT_TRUE(conn.ReadResponse());
-  conn.Send(Get("/health"));
+  conn.Send(get("/health"));
   for (int i = 0; i < 500 && !reached; ++i) {
     std::this_thread::sleep_for(2ms);
   }
@@ -536,18 +536,18 @@ TEST_F(ServerTest, ARequestBegunOnAConnectionTheShutdownCountedIdleIsAnswered) {
   auto r = conn.ReadResponse();
   stopper.join();
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->body, "OK");
+  EXPECT_EQ(r->Body, "OK");
   EXPECT_EQ(r->Header("connection"), "close");
   EXPECT_TRUE(conn.WaitClosed(2000ms));
   EXPECT_FALSE(ec) << ec.message();
 }
 
 TEST_F(ServerTest, AnExceptionWhileFramingClosesTheConnectionAndIsReported) {
-  auto options = ShortLimits();
-  options.testHooks.beforeFraming = [] { throw std::bad_alloc(); };
-  TestServer server(options, router.AsHandler());
+  auto options = shortLimits();
+  options.TestHooks.BeforeFraming = [] { throw std::bad_alloc(); };
+  TestServer server(options, router_.AsHandler());
   RawConnection conn(server.Port());
-  conn.Send(Get("/health"));
+  conn.Send(get("/health"));
   bool closed = false;
   EXPECT_EQ(conn.ReadUntilClose(2000ms, &closed), "");
   EXPECT_TRUE(closed);
@@ -563,17 +563,17 @@ TEST_F(ServerTest, AnExceptionWhileFramingClosesTheConnectionAndIsReported) {
 }
 
 TEST_F(ServerTest, RequestsWaitingInKeptAliveSocketsAreAnsweredAtShutdown) {
-  auto options = ShortLimits();
-  options.idleTimeout = 60s;
-  TestServer server(options, router.AsHandler());
+  auto options = shortLimits();
+  options.IdleTimeout = 60s;
+  TestServer server(options, router_.AsHandler());
   std::vector<std::unique_ptr<RawConnection>> conns;
   for (int i = 0; i < 100; ++i) {
     conns.push_back(std::make_unique<RawConnection>(server.Port()));
-    conns.back()->Send(Get("/health"));
+    conns.back()->Send(get("/health"));
     ASSERT_TRUE(conns.back()->ReadResponse());
   }
   for (auto& c : conns) {
-    c->Send(Get("/health"));
+    c->Send(get("/health"));
   }
   auto ec = server.Shutdown(5000ms);
   EXPECT_FALSE(ec) << ec.message();
@@ -581,42 +581,42 @@ TEST_F(ServerTest, RequestsWaitingInKeptAliveSocketsAreAnsweredAtShutdown) {
     SCOPED_TRACE(i);
     auto r = conns[i]->ReadResponse();
     ASSERT_TRUE(r) << "a request sent before the shutdown got no answer";
-    EXPECT_EQ(r->body, "OK");
+    EXPECT_EQ(r->Body, "OK");
     EXPECT_TRUE(conns[i]->WaitClosed(1000ms));
   }
 }
 
 TEST_F(ServerTest, ConnectionsWaitingInTheBacklogAreServedAtShutdown) {
-  auto options = ShortLimits();
-  options.threads = 1;
-  options.readTimeout = 10s;
-  options.writeTimeout = 10s;
+  auto options = shortLimits();
+  options.Threads = 1;
+  options.ReadTimeout = 10s;
+  options.WriteTimeout = 10s;
   // Keeps the only I/O thread, and so the accept loop, busy.
-  router.Handle("/busy", [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
+  router_.Handle("/busy", [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
     std::this_thread::sleep_for(600ms);
     w.Write("busy");
     co_return;
   });
-  TestServer server(options, router.AsHandler());
+  TestServer server(options, router_.AsHandler());
   RawConnection busy(server.Port());
-  busy.Send(Get("/busy"));
+  busy.Send(get("/busy"));
   std::this_thread::sleep_for(100ms);
   std::vector<std::unique_ptr<RawConnection>> waiting;
   for (int i = 0; i < 10; ++i) {
     waiting.push_back(std::make_unique<RawConnection>(server.Port()));
     ASSERT_GE(waiting.back()->Fd(), 0);
-    waiting.back()->Send(Get("/health"));
+    waiting.back()->Send(get("/health"));
   }
   boost::system::error_code ec;
   std::thread stopper([&] { ec = server.Shutdown(5000ms); });
   auto r = busy.ReadResponse();
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->body, "busy");
+  EXPECT_EQ(r->Body, "busy");
   for (std::size_t i = 0; i < waiting.size(); ++i) {
     SCOPED_TRACE(i);
     auto reply = waiting[i]->ReadResponse();
     ASSERT_TRUE(reply) << "a connection from the backlog got no answer";
-    EXPECT_EQ(reply->body, "OK");
+    EXPECT_EQ(reply->Body, "OK");
     EXPECT_EQ(reply->Header("connection"), "close");
   }
   stopper.join();
@@ -624,11 +624,11 @@ TEST_F(ServerTest, ConnectionsWaitingInTheBacklogAreServedAtShutdown) {
 }
 
 TEST(ServerListen, ReportsAPortInUse) {
-  TestServer first(ShortLimits(),
+  TestServer first(shortLimits(),
                    [](ResponseWriter&, Request&) -> asio::awaitable<void> { co_return; });
-  auto options = ShortLimits();
-  options.address = "127.0.0.1";
-  options.port = first.Port();
+  auto options = shortLimits();
+  options.Address = "127.0.0.1";
+  options.Port = first.Port();
   Server second(options, [](ResponseWriter&, Request&) -> asio::awaitable<void> { co_return; });
   auto ec = second.Serve();
   EXPECT_EQ(ec.message(), "Address already in use");

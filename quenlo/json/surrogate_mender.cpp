@@ -6,10 +6,10 @@ namespace quenlo::json {
 namespace {
 
 // The code unit of a complete "\uXXXX" escape.
-unsigned CodeUnit(std::string_view escape) {
+unsigned codeUnit(std::string_view escape) {
   unsigned cu = 0;
   for (char c : escape.substr(2, 4)) {
-    cu = cu * 16 + static_cast<unsigned>(util::HexDigitValue(c));
+    cu = cu * 16 + static_cast<unsigned>(util::hexDigitValue(c));
   }
   return cu;
 }
@@ -68,7 +68,7 @@ void SurrogateMender::Step(char c, std::string& out) {
       return;
     case State::kHex: {
       held_.push_back(c);
-      if (util::HexDigitValue(c) < 0) {  // malformed: the parser reports it
+      if (util::hexDigitValue(c) < 0) {  // malformed: the parser reports it
         out += held_;
         held_.clear();
         state_ = State::kString;
@@ -77,7 +77,7 @@ void SurrogateMender::Step(char c, std::string& out) {
       if (--hexLeft_ > 0) {
         return;
       }
-      auto cu = CodeUnit(held_);
+      auto cu = codeUnit(held_);
       if (cu >= 0xD800 && cu <= 0xDBFF) {
         state_ = State::kAfterHigh;
         return;
@@ -93,7 +93,7 @@ void SurrogateMender::Step(char c, std::string& out) {
       held_.push_back(c);
       bool ok = (state_ == State::kAfterHigh && c == '\\') ||
                 (state_ == State::kLowEscape && c == 'u') ||
-                (state_ == State::kLowHex && util::HexDigitValue(c) >= 0);
+                (state_ == State::kLowHex && util::hexDigitValue(c) >= 0);
       if (ok) {
         if (state_ == State::kAfterHigh) {
           state_ = State::kLowEscape;
@@ -107,7 +107,7 @@ void SurrogateMender::Step(char c, std::string& out) {
         if (--hexLeft_ > 0) {
           return;
         }
-        auto low = CodeUnit(std::string_view(held_).substr(6));
+        auto low = codeUnit(std::string_view(held_).substr(6));
         if (low >= 0xDC00 && low <= 0xDFFF) {
           out += held_;
           held_.clear();

@@ -17,18 +17,18 @@ using Object = std::map<std::string, Value, std::less<>>;
 // Numbers read from text are doubles; integers exist for values the server itself produces
 // (Unix seconds, intervals), which must be written exactly.
 struct Value {
-  std::variant<std::nullptr_t, bool, std::int64_t, double, std::string, Array, Object> v;
+  std::variant<std::nullptr_t, bool, std::int64_t, double, std::string, Array, Object> Held;  // the alternative this value is
 
-  Value() : v(nullptr) {}
-  Value(std::nullptr_t) : v(nullptr) {}
-  Value(bool b) : v(b) {}
-  Value(std::int64_t i) : v(i) {}
-  Value(int i) : v(std::int64_t{i}) {}
-  Value(double d) : v(d) {}
-  Value(std::string s) : v(std::move(s)) {}
-  Value(const char* s) : v(std::string(s)) {}
-  Value(Array a) : v(std::move(a)) {}
-  Value(Object o) : v(std::move(o)) {}
+  Value() : Held(nullptr) {}
+  Value(std::nullptr_t) : Held(nullptr) {}
+  Value(bool b) : Held(b) {}
+  Value(std::int64_t i) : Held(i) {}
+  Value(int i) : Held(std::int64_t{i}) {}
+  Value(double d) : Held(d) {}
+  Value(std::string s) : Held(std::move(s)) {}
+  Value(const char* s) : Held(std::string(s)) {}
+  Value(Array a) : Held(std::move(a)) {}
+  Value(Object o) : Held(std::move(o)) {}
 
   Value(const Value&) = default;
   Value(Value&&) noexcept = default;
@@ -38,13 +38,13 @@ struct Value {
   // accepts 10000 levels) never exhaust the stack.
   ~Value();
 
-  [[nodiscard]] bool IsNull() const { return std::holds_alternative<std::nullptr_t>(v); }
-  [[nodiscard]] const Object* AsObject() const { return std::get_if<Object>(&v); }
-  [[nodiscard]] const std::string* AsString() const { return std::get_if<std::string>(&v); }
-  [[nodiscard]] const bool* AsBool() const { return std::get_if<bool>(&v); }
+  [[nodiscard]] bool IsNull() const { return std::holds_alternative<std::nullptr_t>(Held); }
+  [[nodiscard]] const Object* AsObject() const { return std::get_if<Object>(&Held); }
+  [[nodiscard]] const std::string* AsString() const { return std::get_if<std::string>(&Held); }
+  [[nodiscard]] const bool* AsBool() const { return std::get_if<bool>(&Held); }
   // A number of either kind, as a double.
-  [[nodiscard]] const double* AsDouble() const { return std::get_if<double>(&v); }
-  [[nodiscard]] const std::int64_t* AsInt() const { return std::get_if<std::int64_t>(&v); }
+  [[nodiscard]] const double* AsDouble() const { return std::get_if<double>(&Held); }
+  [[nodiscard]] const std::int64_t* AsInt() const { return std::get_if<std::int64_t>(&Held); }
 
   friend bool operator==(const Value&, const Value&) = default;
 };

@@ -13,7 +13,7 @@ constexpr char kHex[] = "0123456789abcdef";
 
 }  // namespace
 
-void AppendString(std::string& out, std::string_view s) {
+void appendString(std::string& out, std::string_view s) {
   out.push_back('"');
   std::size_t start = 0;
   auto flush = [&](std::size_t end) { out.append(s.substr(start, end - start)); };
@@ -42,7 +42,7 @@ void AppendString(std::string& out, std::string_view s) {
       continue;
     }
     char32_t rune = 0;
-    auto n = util::DecodeRune(s, i, rune);
+    auto n = util::decodeRune(s, i, rune);
     if (n == 0) {
       flush(i);
       out += "\\ufffd";
@@ -60,7 +60,7 @@ void AppendString(std::string& out, std::string_view s) {
   out.push_back('"');
 }
 
-boost::system::result<void> AppendDouble(std::string& out, double d) {
+boost::system::result<void> appendDouble(std::string& out, double d) {
   if (!std::isfinite(d)) {
     return make_error_code(Errc::kUnsupportedNumber);
   }
@@ -84,77 +84,77 @@ boost::system::result<void> AppendDouble(std::string& out, double d) {
   return {};
 }
 
-void AppendInt(std::string& out, std::int64_t i) {
+void appendInt(std::string& out, std::int64_t i) {
   char buf[24];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, i);
   (void)ec;
   out.append(buf, end);
 }
 
-boost::system::result<void> AppendValue(std::string& out, const Value& value) {
+boost::system::result<void> appendValue(std::string& out, const Value& value) {
   struct Visitor {
-    std::string& out;
+    std::string& Out;
     boost::system::result<void> operator()(std::nullptr_t) const {
-      out += "null";
+      Out += "null";
       return {};
     }
     boost::system::result<void> operator()(bool b) const {
-      out += b ? "true" : "false";
+      Out += b ? "true" : "false";
       return {};
     }
     boost::system::result<void> operator()(std::int64_t i) const {
-      AppendInt(out, i);
+      appendInt(Out, i);
       return {};
     }
-    boost::system::result<void> operator()(double d) const { return AppendDouble(out, d); }
+    boost::system::result<void> operator()(double d) const { return appendDouble(Out, d); }
     boost::system::result<void> operator()(const std::string& s) const {
-      AppendString(out, s);
+      appendString(Out, s);
       return {};
     }
     boost::system::result<void> operator()(const Array& a) const {
-      out.push_back('[');
+      Out.push_back('[');
       for (std::size_t i = 0; i < a.size(); ++i) {
         if (i > 0) {
-          out.push_back(',');
+          Out.push_back(',');
         }
-        if (auto appended = AppendValue(out, a[i]); !appended) {
+        if (auto appended = appendValue(Out, a[i]); !appended) {
           return appended;
         }
       }
-      out.push_back(']');
+      Out.push_back(']');
       return {};
     }
     boost::system::result<void> operator()(const Object& o) const {
-      out.push_back('{');
+      Out.push_back('{');
       bool first = true;
       for (const auto& [key, member] : o) {
         if (!first) {
-          out.push_back(',');
+          Out.push_back(',');
         }
         first = false;
-        AppendString(out, key);
-        out.push_back(':');
-        if (auto appended = AppendValue(out, member); !appended) {
+        appendString(Out, key);
+        Out.push_back(':');
+        if (auto appended = appendValue(Out, member); !appended) {
           return appended;
         }
       }
-      out.push_back('}');
+      Out.push_back('}');
       return {};
     }
   };
-  return std::visit(Visitor{out}, value.v);
+  return std::visit(Visitor{out}, value.Held);
 }
 
-boost::system::result<std::string> WriteText(const Value& value) {
+boost::system::result<std::string> writeText(const Value& value) {
   std::string out;
-  if (auto appended = AppendValue(out, value); !appended) {
+  if (auto appended = appendValue(out, value); !appended) {
     return appended.error();
   }
   return out;
 }
 
-boost::system::result<std::string> WriteLine(const Value& value) {
-  auto text = WriteText(value);
+boost::system::result<std::string> writeLine(const Value& value) {
+  auto text = writeText(value);
   if (text) {
     text->push_back('\n');
   }

@@ -10,8 +10,8 @@ namespace {
 
 TEST(JsonWriter, EscapesStringsHtmlSafely) {
   struct Case {
-    std::string in;
-    std::string out;
+    std::string In;
+    std::string Out;
   };
   const Case cases[] = {
       {"plain", R"("plain")"},
@@ -27,17 +27,17 @@ TEST(JsonWriter, EscapesStringsHtmlSafely) {
       {"时间 \x7f", "\"时间 \x7f\""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.out);
+    SCOPED_TRACE(c.Out);
     std::string out;
-    AppendString(out, c.in);
-    EXPECT_EQ(out, c.out);
+    appendString(out, c.In);
+    EXPECT_EQ(out, c.Out);
   }
 }
 
 TEST(JsonWriter, WritesNumbersInShortestForm) {
   struct Case {
-    double in;
-    const char* out;
+    double In;
+    const char* Out;
   };
   const Case cases[] = {
       {0, "0"},
@@ -56,20 +56,20 @@ TEST(JsonWriter, WritesNumbersInShortestForm) {
       {5e-324, "5e-324"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.out);
+    SCOPED_TRACE(c.Out);
     std::string out;
-    ASSERT_TRUE(AppendDouble(out, c.in));
-    EXPECT_EQ(out, c.out);
+    ASSERT_TRUE(appendDouble(out, c.In));
+    EXPECT_EQ(out, c.Out);
   }
   std::string out;
-  AppendInt(out, INT64_MIN);
+  appendInt(out, INT64_MIN);
   EXPECT_EQ(out, "-9223372036854775808");
 }
 
 TEST(JsonWriter, NonFiniteNumbersFailTheWrite) {
   for (double d : {std::nan(""), std::numeric_limits<double>::infinity(),
                    -std::numeric_limits<double>::infinity()}) {
-    auto text = WriteText(Value(Array{Value(1), Value(d)}));
+    auto text = writeText(Value(Array{Value(1), Value(d)}));
     ASSERT_FALSE(text);
   }
 }
@@ -81,13 +81,13 @@ TEST(JsonWriter, WritesCompactTextWithSortedKeys) {
   o["b"] = Value(Array{Value(nullptr), Value(true), Value(false), Value(Object{})});
   o["\xc3\xa9"] = Value(1.5);
   o["B"] = Value(std::int64_t{INT64_MAX});
-  auto text = WriteText(Value(o));
+  auto text = writeText(Value(o));
   ASSERT_TRUE(text);
   EXPECT_EQ(
       *text,
       R"({"B":9223372036854775807,"b":[null,true,false,{}],"current_time":"2026-12-15 07:11:40",)"
       R"("timestamp":1765782700,"é":1.5})");
-  auto line = WriteLine(Value(o));
+  auto line = writeLine(Value(o));
   ASSERT_TRUE(line);
   EXPECT_EQ(*line, *text + "\n");
 }

@@ -9,7 +9,7 @@
 namespace quenlo::log {
 namespace {
 
-bool IsPrintable(char32_t rune) {
+bool isPrintable(char32_t rune) {
   if (rune == U' ') {
     return true;
   }
@@ -40,7 +40,7 @@ bool IsPrintable(char32_t rune) {
   }
 }
 
-bool IsSpace(char32_t rune) {
+bool isSpace(char32_t rune) {
   if ((rune >= 0x09 && rune <= 0x0D) || rune == 0x85) {
     return true;
   }
@@ -50,7 +50,7 @@ bool IsSpace(char32_t rune) {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-void AppendHex(std::string& out, std::uint32_t value, int digits) {
+void appendHex(std::string& out, std::uint32_t value, int digits) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
     out.push_back(kHex[(value >> shift) & 0xF]);
   }
@@ -58,7 +58,7 @@ void AppendHex(std::string& out, std::uint32_t value, int digits) {
 
 }  // namespace
 
-bool NeedsQuoting(std::string_view text) {
+bool needsQuoting(std::string_view text) {
   if (text.empty()) {
     return true;
   }
@@ -76,8 +76,8 @@ bool NeedsQuoting(std::string_view text) {
       continue;
     }
     char32_t rune = 0;
-    auto n = util::DecodeRune(text, i, rune);
-    if (n == 0 || rune == 0xFFFD || IsSpace(rune) || !IsPrintable(rune)) {
+    auto n = util::decodeRune(text, i, rune);
+    if (n == 0 || rune == 0xFFFD || isSpace(rune) || !isPrintable(rune)) {
       return true;
     }
     i += n;
@@ -85,7 +85,7 @@ bool NeedsQuoting(std::string_view text) {
   return false;
 }
 
-void AppendQuoted(std::string& out, std::string_view text) {
+void appendQuoted(std::string& out, std::string_view text) {
   out.push_back('"');
   for (std::size_t i = 0; i < text.size();) {
     auto b = static_cast<unsigned char>(text[i]);
@@ -105,37 +105,37 @@ void AppendQuoted(std::string& out, std::string_view text) {
       }
       if (b < 0x20 || b == 0x7F) {
         out += "\\x";
-        AppendHex(out, b, 2);
+        appendHex(out, b, 2);
       } else {
         out.push_back(static_cast<char>(b));
       }
       continue;
     }
     char32_t rune = 0;
-    auto n = util::DecodeRune(text, i, rune);
+    auto n = util::decodeRune(text, i, rune);
     if (n == 0) {
       out += "\\x";
-      AppendHex(out, b, 2);
+      appendHex(out, b, 2);
       ++i;
       continue;
     }
-    if (IsPrintable(rune)) {
+    if (isPrintable(rune)) {
       out.append(text.substr(i, n));
     } else if (rune < 0x10000) {
       out += "\\u";
-      AppendHex(out, rune, 4);
+      appendHex(out, rune, 4);
     } else {
       out += "\\U";
-      AppendHex(out, rune, 8);
+      appendHex(out, rune, 8);
     }
     i += n;
   }
   out.push_back('"');
 }
 
-void AppendValue(std::string& out, std::string_view text) {
-  if (NeedsQuoting(text)) {
-    AppendQuoted(out, text);
+void appendValue(std::string& out, std::string_view text) {
+  if (needsQuoting(text)) {
+    appendQuoted(out, text);
   } else {
     out.append(text);
   }

@@ -6,9 +6,9 @@ namespace quenlo::log {
 namespace {
 
 struct Case {
-  const char* name;
-  std::string input;
-  std::string written;
+  const char* Name;
+  std::string Input;
+  std::string Written;
 };
 
 TEST(Logfmt, ValuesAreQuotedOnlyWhenTheRuleSaysSo) {
@@ -38,10 +38,10 @@ TEST(Logfmt, ValuesAreQuotedOnlyWhenTheRuleSaysSo) {
       {"punctuation", ":8080", ":8080"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     std::string out;
-    AppendValue(out, c.input);
-    EXPECT_EQ(out, c.written);
+    appendValue(out, c.Input);
+    EXPECT_EQ(out, c.Written);
   }
 }
 

@@ -18,73 +18,73 @@ constexpr std::string_view kLevelNames[] = {"DEBUG", "INFO", "WARN", "ERROR"};
 constexpr std::string_view kRecordsDropped = "日志输出跟不上，记录已丢弃";
 
 // Never destroyed: records may still be logged while the process exits.
-Logger& StdoutLogger() {
+Logger& stdoutLogger() {
   static Logger* logger = new Logger(STDOUT_FILENO);
   return *logger;
 }
 
-void FormatRecord(std::string& line, Level level, std::string_view msg,
+void formatRecord(std::string& line, Level level, std::string_view msg,
                   std::initializer_list<Attr> attrs) {
   line.clear();
   line += "time=";
-  AppendRecordTime(line, timefmt::Moment::Now().unixNanos);
+  appendRecordTime(line, timefmt::Moment::Now().UnixNanos);
   line += " level=";
   line += kLevelNames[static_cast<int>(level)];
   line += " msg=";
-  AppendValue(line, msg);
+  appendValue(line, msg);
   for (const auto& attr : attrs) {
     line.push_back(' ');
-    line += attr.key;
+    line += attr.Key;
     line.push_back('=');
-    AppendValue(line, attr.value);
+    appendValue(line, attr.Value);
   }
   line.push_back('\n');
 }
 
-std::atomic<Logger*> defaultLogger{nullptr};
+std::atomic<Logger*> installedLogger{nullptr};
 
 }  // namespace
 
-Attr Text(std::string_view key, std::string_view value) { return Attr{key, std::string(value)}; }
+Attr text(std::string_view key, std::string_view value) { return Attr{key, std::string(value)}; }
 
-Attr Int(std::string_view key, std::int64_t value) {
+Attr integer(std::string_view key, std::int64_t value) {
   char buf[24];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
   (void)ec;
   return Attr{key, std::string(buf, end)};
 }
 
-Attr Map(std::string_view key, std::initializer_list<MapEntry> entries) {
+Attr map(std::string_view key, std::initializer_list<MapEntry> entries) {
   std::vector<const MapEntry*> sorted;
   sorted.reserve(entries.size());
   for (const auto& e : entries) {
     sorted.push_back(&e);
   }
-  std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->key < b->key; });
+  std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->Key < b->Key; });
   std::string text = "map[";
   for (std::size_t i = 0; i < sorted.size(); ++i) {
     if (i > 0) {
       text.push_back(' ');
     }
-    text += sorted[i]->key;
+    text += sorted[i]->Key;
     text.push_back(':');
-    text += sorted[i]->value;
+    text += sorted[i]->Value;
   }
   text.push_back(']');
   return Attr{key, std::move(text)};
 }
 
-void AppendRecordTime(std::string& out, std::int64_t unixNanos) {
+void appendRecordTime(std::string& out, std::int64_t unixNanos) {
   timefmt::Moment moment{unixNanos};
   auto second = moment.UnixSeconds();
   auto millis = static_cast<int>((unixNanos - second * 1000000000) / 1000000);
-  const auto& tm = timefmt::LocalCalendar(second);
-  timefmt::AppendDateTime(out, tm);
+  const auto& tm = timefmt::localCalendar(second);
+  timefmt::appendDateTime(out, tm);
   out.push_back('.');
   out.push_back(static_cast<char>('0' + millis / 100));
   out.push_back(static_cast<char>('0' + millis / 10 % 10));
   out.push_back(static_cast<char>('0' + millis % 10));
-  timefmt::AppendZone(out, tm);
+  timefmt::appendZone(out, tm);
 }
 
 Logger::Logger(int fd, Level lowest, std::size_t queueBytes)
@@ -96,14 +96,14 @@ void Logger::Log(Level level, std::string_view msg, std::initializer_list<Attr> 
     return;
   }
   thread_local std::string line;
-  FormatRecord(line, level, msg, attrs);
+  formatRecord(line, level, msg, attrs);
   output_.Push(line);
 }
 
 std::string Logger::DropNotice(std::uint64_t dropped) const {
   std::string line;
-  FormatRecord(line, Level::kWarn, kRecordsDropped,
-               {Int("dropped", static_cast<std::int64_t>(dropped))});
+  formatRecord(line, Level::kWarn, kRecordsDropped,
+               {integer("dropped", static_cast<std::int64_t>(dropped))});
   return line;
 }
 
@@ -114,11 +114,11 @@ void Logger::Diagnostic(std::string_view line) {
   Info(line);
 }
 
-Logger& Default() {
-  auto* logger = defaultLogger.load(std::memory_order_acquire);
-  return logger != nullptr ? *logger : StdoutLogger();
+Logger& defaultLogger() {
+  auto* logger = installedLogger.load(std::memory_order_acquire);
+  return logger != nullptr ? *logger : stdoutLogger();
 }
 
-void SetDefault(Logger* logger) { defaultLogger.store(logger, std::memory_order_release); }
+void setDefaultLogger(Logger* logger) { installedLogger.store(logger, std::memory_order_release); }
 
 }  // namespace quenlo::log

@@ -16,12 +16,12 @@ enum class Level { kDebug, kInfo, kWarn, kError };
 // One key=value pair of a record. The value is already rendered as text; it is quoted by the
 // text rule when the line is written.
 struct Attr {
-  std::string_view key;
-  std::string value;
+  std::string_view Key;
+  std::string Value;
 };
 
-[[nodiscard]] Attr Text(std::string_view key, std::string_view value);
-[[nodiscard]] Attr Int(std::string_view key, std::int64_t value);
+[[nodiscard]] Attr text(std::string_view key, std::string_view value);
+[[nodiscard]] Attr integer(std::string_view key, std::int64_t value);
 
 class Logger {
  public:
@@ -62,12 +62,12 @@ class Logger {
   LineWriter output_;
 };
 
-// The process-wide logger; writes to standard output until SetDefault replaces it.
-Logger& Default();
-void SetDefault(Logger* logger);
+// The process-wide logger; writes to standard output until setDefaultLogger replaces it.
+Logger& defaultLogger();
+void setDefaultLogger(Logger* logger);
 
 // Appends the record time "YYYY-MM-DDThh:mm:ss.mmm" plus "Z" or "±hh:mm" in the local zone.
-void AppendRecordTime(std::string& out, std::int64_t unixNanos);
+void appendRecordTime(std::string& out, std::int64_t unixNanos);
 
 }  // namespace quenlo::log
 
@@ -75,9 +75,9 @@ namespace quenlo::log {
 
 // A map value, written as "map[k:v k:v]" with the pairs in ascending key order.
 struct MapEntry {
-  std::string_view key;
-  std::string value;
+  std::string_view Key;
+  std::string Value;
 };
-[[nodiscard]] Attr Map(std::string_view key, std::initializer_list<MapEntry> entries);
+[[nodiscard]] Attr map(std::string_view key, std::initializer_list<MapEntry> entries);
 
 }  // namespace quenlo::log

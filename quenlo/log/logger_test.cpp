@@ -39,11 +39,11 @@ class Captured {
 TEST(Logger, WritesOneLineInTheFixedOrderAndDropsDebug) {
   Captured cap;
   Logger logger(cap.WriteEnd());
-  logger.Debug("hidden", {Text("k", "v")});
-  logger.Info("Quenlo 启动成功", {Text("address", ":8080")});
-  logger.Error("服务器关闭失败", {Text("error", "context deadline exceeded"), Int("n", -42)});
-  logger.Info("处理时间流订阅请求", {Int("interval", 2), Text("format", "")});
-  logger.Info("done", {Map("result", {{"timestamp", "17"}, {"current_time", "x y"}})});
+  logger.Debug("hidden", {text("k", "v")});
+  logger.Info("Quenlo 启动成功", {text("address", ":8080")});
+  logger.Error("服务器关闭失败", {text("error", "context deadline exceeded"), integer("n", -42)});
+  logger.Info("处理时间流订阅请求", {integer("interval", 2), text("format", "")});
+  logger.Info("done", {map("result", {{"timestamp", "17"}, {"current_time", "x y"}})});
   logger.Diagnostic("http: accept failed; retrying in 5ms\n");
   ASSERT_TRUE(logger.Flush(10s));
   auto out = cap.Drain();
@@ -59,10 +59,10 @@ TEST(Logger, WritesOneLineInTheFixedOrderAndDropsDebug) {
 
 TEST(Logger, RecordTimeIsCutNotRounded) {
   std::string out;
-  AppendRecordTime(out, 1765782700LL * 1000000000 + 999999999);
+  appendRecordTime(out, 1765782700LL * 1000000000 + 999999999);
   EXPECT_NE(out.find(".999"), std::string::npos) << out;
   out.clear();
-  AppendRecordTime(out, 1765782700LL * 1000000000 + 1999999);
+  appendRecordTime(out, 1765782700LL * 1000000000 + 1999999);
   EXPECT_NE(out.find(".001"), std::string::npos) << out;
 }
 
@@ -73,8 +73,8 @@ TEST(Logger, ConcurrentRecordsStayWholeAndInOrderPerThread) {
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&logger, t] {
       for (int i = 0; i < 500; ++i) {
-        logger.Info("tick", {Int("thread", t), Int("seq", i),
-                             Text("pad", std::string(300, static_cast<char>('a' + t)))});
+        logger.Info("tick", {integer("thread", t), integer("seq", i),
+                             text("pad", std::string(300, static_cast<char>('a' + t)))});
       }
     });
   }
@@ -115,7 +115,7 @@ TEST(Logger, ADroppedRecordIsReportedAsAWarning) {
     // A queue that holds a few records.
     Logger logger(fds[1], Level::kInfo, 200);
     for (int i = 0; i < 50; ++i) {
-      logger.Info("tick", {Int("seq", i)});
+      logger.Info("tick", {integer("seq", i)});
     }
     EXPECT_FALSE(logger.Flush(50ms));  // the output is stalled; nobody waits longer than asked
     reader = std::thread([&out, fd = fds[0]] {

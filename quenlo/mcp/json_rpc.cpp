@@ -10,12 +10,12 @@ namespace {
 // Nesting beyond what any message of ours needs is refused before it costs anything.
 constexpr unsigned kMaxDepth = 64;
 
-MessageRefusal Invalid(std::string detail) {
+MessageRefusal invalid(std::string detail) {
   return {kInvalidRequest, "Invalid Request: " + std::move(detail)};
 }
 
 // An id as JSON-RPC allows it and MCP narrows it: a string or an integer, never null.
-bool ReadId(const boost::json::value& value, RequestId& id) {
+bool readId(const boost::json::value& value, RequestId& id) {
   if (const auto* text = value.if_string()) {
     id = std::string(*text);
     return true;
@@ -27,7 +27,7 @@ bool ReadId(const boost::json::value& value, RequestId& id) {
   return false;
 }
 
-json::Value IdValue(const RequestId& id) {
+json::Value idValue(const RequestId& id) {
   if (const auto* text = std::get_if<std::string>(&id)) {
     return *text;
   }
@@ -37,21 +37,21 @@ json::Value IdValue(const RequestId& id) {
   return nullptr;
 }
 
-std::string Reply(const RequestId& id, std::string_view member, json::Value content) {
-  json::Object reply{{"jsonrpc", "2.0"}, {"id", IdValue(id)}};
+std::string reply(const RequestId& id, std::string_view member, json::Value content) {
+  json::Object reply{{"jsonrpc", "2.0"}, {"id", idValue(id)}};
   reply.emplace(member, std::move(content));
   std::string out;
-  if (!json::AppendValue(out, reply)) {
+  if (!json::appendValue(out, reply)) {
     // Our results never hold a NaN or an infinity; should one appear, the caller still gets
     // a well-formed reply.
-    return ErrorReply(id, -32603, "Internal error: a result could not be written");
+    return errorReply(id, -32603, "Internal error: a result could not be written");
   }
   return out;
 }
 
 }  // namespace
 
-boost::system::result<Message, MessageRefusal> ReadMessage(std::string_view body) {
+boost::system::result<Message, MessageRefusal> readMessage(std::string_view body) {
   boost::json::parse_options options;
   options.max_depth = kMaxDepth;
   boost::system::error_code ec;
@@ -60,52 +60,52 @@ boost::system::result<Message, MessageRefusal> ReadMessage(std::string_view body
     return MessageRefusal{kParseError, "Parse error: " + ec.message()};
   }
   if (value.is_array()) {
-    return Invalid("batches are not supported");
+    return invalid("batches are not supported");
   }
   auto* object = value.if_object();
   if (object == nullptr) {
-    return Invalid("a message is a JSON object");
+    return invalid("a message is a JSON object");
   }
   const auto* version = object->if_contains("jsonrpc");
   if (version == nullptr || !version->is_string() || version->get_string() != "2.0") {
-    return Invalid("\"jsonrpc\" must be \"2.0\"");
+    return invalid("\"jsonrpc\" must be \"2.0\"");
   }
 
   Message message;
   const auto* id = object->if_contains("id");
-  if (id != nullptr && !ReadId(*id, message.id)) {
-    return Invalid("an id is a string or an integer");
+  if (id != nullptr && !readId(*id, message.Id)) {
+    return invalid("an id is a string or an integer");
   }
   const auto* method = object->if_contains("method");
   if (method == nullptr) {
     bool hasResult = object->contains("result");
     bool hasError = object->contains("error");
     if (id == nullptr || hasResult == hasError) {
-      return Invalid("neither a request, a notification nor a response");
+      return invalid("neither a request, a notification nor a response");
     }
-    message.kind = Message::Kind::kResponse;
+    message.Kind = Message::Kind::kResponse;
     return message;
   }
   if (!method->is_string()) {
-    return Invalid("\"method\" must be a string");
+    return invalid("\"method\" must be a string");
   }
-  message.method = std::string(method->get_string());
-  message.kind = id != nullptr ? Message::Kind::kRequest : Message::Kind::kNotification;
+  message.Method = std::string(method->get_string());
+  message.Kind = id != nullptr ? Message::Kind::kRequest : Message::Kind::kNotification;
   if (auto* params = object->if_contains("params")) {
     if (!params->is_object() && !params->is_array()) {
-      return Invalid("\"params\" must be an object");
+      return invalid("\"params\" must be an object");
     }
-    message.params = std::move(*params);  // same storage: no copy
+    message.Params = std::move(*params);  // same storage: no copy
   }
   return message;
 }
 
-std::string ResultReply(const RequestId& id, json::Value result) {
-  return Reply(id, "result", std::move(result));
+std::string resultReply(const RequestId& id, json::Value result) {
+  return reply(id, "result", std::move(result));
 }
 
-std::string ErrorReply(const RequestId& id, int code, std::string_view message) {
-  return Reply(id, "error", json::Object{{"code", code}, {"message", std::string(message)}});
+std::string errorReply(const RequestId& id, int code, std::string_view message) {
+  return reply(id, "error", json::Object{{"code", code}, {"message", std::string(message)}});
 }
 
 }  // namespace quenlo::mcp

@@ -24,16 +24,16 @@ using RequestId = std::variant<std::nullptr_t, std::string, std::int64_t>;
 
 struct Message {
   enum class Kind { kRequest, kNotification, kResponse };
-  Kind kind = Kind::kRequest;
-  RequestId id = nullptr;      // requests and responses
-  std::string method;          // requests and notifications
-  boost::json::value params;   // null when absent
+  Kind Kind = Kind::kRequest;
+  RequestId Id = nullptr;      // requests and responses
+  std::string Method;          // requests and notifications
+  boost::json::value Params;   // null when absent
 };
 
 // Why a body is not a message: its JSON-RPC code and a message for the reply.
 struct MessageRefusal {
-  int code = kInvalidRequest;
-  std::string message;
+  int Code = kInvalidRequest;
+  std::string Message;
 };
 
 // Reads a body that must hold exactly one JSON-RPC 2.0 message: an object with "jsonrpc":"2.0"
@@ -41,9 +41,9 @@ struct MessageRefusal {
 // (an id and one of "result" and "error"). A batch (an array) is refused. An id is a string or
 // an integer in the signed 64-bit range; params, when present, an object or an array (which
 // no method of ours takes).
-[[nodiscard]] boost::system::result<Message, MessageRefusal> ReadMessage(std::string_view body);
+[[nodiscard]] boost::system::result<Message, MessageRefusal> readMessage(std::string_view body);
 
-[[nodiscard]] std::string ResultReply(const RequestId& id, json::Value result);
-[[nodiscard]] std::string ErrorReply(const RequestId& id, int code, std::string_view message);
+[[nodiscard]] std::string resultReply(const RequestId& id, json::Value result);
+[[nodiscard]] std::string errorReply(const RequestId& id, int code, std::string_view message);
 
 }  // namespace quenlo::mcp

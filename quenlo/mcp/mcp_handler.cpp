@@ -17,13 +17,13 @@ namespace {
 constexpr std::size_t kMaxMessageBytes = 1048576;
 
 struct Refusal {
-  int status;
-  int code;
-  std::string message;
+  int Status;
+  int Code;
+  std::string Message;
 };
 
 // Reads the whole body, or says why the message cannot be had.
-boost::asio::awaitable<boost::system::result<std::string, Refusal>> ReadMessageBody(
+boost::asio::awaitable<boost::system::result<std::string, Refusal>> readMessageBody(
     http::Request& r) {
   std::string body;
   while (true) {
@@ -33,33 +33,33 @@ boost::asio::awaitable<boost::system::result<std::string, Refusal>> ReadMessageB
                         "Parse error: reading the request body failed: " +
                             piece.error().message()};
     }
-    if (piece->end) {
+    if (piece->End) {
       co_return body;
     }
-    if (body.size() + piece->data.size() > kMaxMessageBytes) {
+    if (body.size() + piece->Data.size() > kMaxMessageBytes) {
       co_return Refusal{413, mcp::kInvalidRequest, "Invalid Request: a message is at most 1 MiB"};
     }
-    body += piece->data;
+    body += piece->Data;
   }
 }
 
 // A refusal before any message is read: the checks of the transport.
-std::optional<Refusal> CheckTransport(const http::Request& r) {
-  if (!mcp::IsAllowedOrigin(r.Fields().Get("Origin"))) {
+std::optional<Refusal> checkTransport(const http::Request& r) {
+  if (!mcp::isAllowedOrigin(r.Fields().Get("Origin"))) {
     return Refusal{403, mcp::kServerError, "Forbidden: Origin not allowed"};
   }
   if (r.Method() != "POST") {
     return Refusal{405, mcp::kServerError, "Method not allowed: send messages with POST"};
   }
   if (const auto* version = r.Fields().Get("MCP-Protocol-Version");
-      !mcp::IsSpokenVersion(version)) {
+      !mcp::isSpokenVersion(version)) {
     return Refusal{400, mcp::kServerError, "Bad Request: unsupported protocol version " + *version};
   }
   return std::nullopt;
 }
 
 // Sends the whole reply at once, so that a failed send is seen and recorded here.
-boost::asio::awaitable<void> Send(http::ResponseWriter& w, int status, std::string body,
+boost::asio::awaitable<void> send(http::ResponseWriter& w, int status, std::string body,
                                   std::string_view requestID) {
   if (status == 405) {
     w.Header().Set("Allow", "POST");
@@ -70,52 +70,52 @@ boost::asio::awaitable<void> Send(http::ResponseWriter& w, int status, std::stri
   w.WriteHeader(status);
   w.Write(body);
   if (auto ec = co_await w.Finish()) {
-    log::Default().Error("发送响应失败", {log::Text("request_id", requestID),
-                                          log::Text("error", ec.message())});
+    log::defaultLogger().Error("发送响应失败", {log::text("request_id", requestID),
+                                          log::text("error", ec.message())});
   }
 }
 
 }  // namespace
 
 boost::asio::awaitable<void> handleMCP(http::ResponseWriter& w, http::Request& r) {
-  auto requestID = NewRequestID();
-  auto& logger = log::Default();
-  logger.Info("处理MCP请求", {log::Text("request_id", requestID)});
+  auto requestID = newRequestId();
+  auto& logger = log::defaultLogger();
+  logger.Info("处理MCP请求", {log::text("request_id", requestID)});
 
-  if (auto refusal = CheckTransport(r)) {
-    logger.Error("拒绝MCP请求", {log::Text("request_id", requestID),
-                                 log::Text("error", refusal->message)});
-    co_await Send(w, refusal->status, mcp::ErrorReply(nullptr, refusal->code, refusal->message), requestID);
+  if (auto refusal = checkTransport(r)) {
+    logger.Error("拒绝MCP请求", {log::text("request_id", requestID),
+                                 log::text("error", refusal->Message)});
+    co_await send(w, refusal->Status, mcp::errorReply(nullptr, refusal->Code, refusal->Message), requestID);
     co_return;
   }
-  auto body = co_await ReadMessageBody(r);
+  auto body = co_await readMessageBody(r);
   if (!body) {
-    logger.Error("解析MCP消息失败", {log::Text("request_id", requestID),
-                                     log::Text("error", body.error().message)});
-    co_await Send(w, body.error().status, mcp::ErrorReply(nullptr, body.error().code, body.error().message),
+    logger.Error("解析MCP消息失败", {log::text("request_id", requestID),
+                                     log::text("error", body.error().Message)});
+    co_await send(w, body.error().Status, mcp::errorReply(nullptr, body.error().Code, body.error().Message),
          requestID);
     co_return;
   }
 
-  auto answer = mcp::AnswerMessage(*body, StreamHost(r));
-  if (answer.refused) {
-    logger.Error("解析MCP消息失败", {log::Text("request_id", requestID),
-                                     log::Text("error", answer.failure)});
-    co_await Send(w, answer.status, answer.body, requestID);
+  auto answer = mcp::answerMessage(*body, streamHost(r));
+  if (answer.Refused) {
+    logger.Error("解析MCP消息失败", {log::text("request_id", requestID),
+                                     log::text("error", answer.Failure)});
+    co_await send(w, answer.Status, answer.Body, requestID);
     co_return;
   }
-  auto id = log::Text("request_id", requestID);
-  auto method = log::Text("method", answer.method);
-  if (!answer.failure.empty()) {
-    auto error = log::Text("error", answer.failure);
-    answer.tool.empty() ? logger.Error("MCP请求处理失败", {id, method, error})
+  auto id = log::text("request_id", requestID);
+  auto method = log::text("method", answer.Method);
+  if (!answer.Failure.empty()) {
+    auto error = log::text("error", answer.Failure);
+    answer.Tool.empty() ? logger.Error("MCP请求处理失败", {id, method, error})
                         : logger.Error("MCP请求处理失败",
-                                       {id, method, log::Text("tool", answer.tool), error});
+                                       {id, method, log::text("tool", answer.Tool), error});
   }
-  co_await Send(w, answer.status, answer.body, requestID);
-  answer.tool.empty()
+  co_await send(w, answer.Status, answer.Body, requestID);
+  answer.Tool.empty()
       ? logger.Info("MCP请求处理完成", {id, method})
-      : logger.Info("MCP请求处理完成", {id, method, log::Text("tool", answer.tool)});
+      : logger.Info("MCP请求处理完成", {id, method, log::text("tool", answer.Tool)});
 }
 
 }  // namespace quenlo

@@ -23,21 +23,21 @@ class MCPEndpointTest : public ::testing::Test {
   // The routes are complete before the server's threads start.
   static std::unique_ptr<http::Router> Routes() {
     auto router = std::make_unique<http::Router>();
-    RegisterRoutes(*router, NewSSEManager());
+    registerRoutes(*router, NewSSEManager());
     return router;
   }
 
   std::optional<RawResponse> Send(const std::string& body, const std::string& extraFields = "",
                                   const std::string& method = "POST") {
-    RawConnection conn(server.Port());
+    RawConnection conn(server_.Port());
     conn.Send(method + " /mcp HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n" +
               extraFields + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
     return conn.ReadResponse(5000ms, method == "HEAD");
   }
 
-  CapturedLog log;
-  std::unique_ptr<http::Router> router = Routes();
-  TestServer server{ShortLimits(), router->AsHandler()};
+  CapturedLog log_;
+  std::unique_ptr<http::Router> router_ = Routes();
+  TestServer server_{shortLimits(), router_->AsHandler()};
 };
 
 const std::string kPing = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
@@ -45,18 +45,18 @@ const std::string kPing = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
 TEST_F(MCPEndpointTest, AnswersARequestWithJsonAndNoSession) {
   auto r = Send(kPing, "Accept: application/json, text/event-stream\r\n");
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->Status, 200);
   EXPECT_EQ(r->Header("content-type"), "application/json");
   EXPECT_FALSE(r->HasHeader("mcp-session-id"));
-  EXPECT_EQ(boost::json::parse(r->body), boost::json::parse(R"({"jsonrpc":"2.0","id":1,"result":{}})"));
+  EXPECT_EQ(boost::json::parse(r->Body), boost::json::parse(R"({"jsonrpc":"2.0","id":1,"result":{}})"));
 }
 
 TEST_F(MCPEndpointTest, AcceptsANotificationWith202AndAnEmptyBody) {
   auto r = Send(R"({"jsonrpc":"2.0","method":"notifications/initialized"})",
                 "MCP-Protocol-Version: 2025-11-25\r\n");
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->status, 202);
-  EXPECT_EQ(r->body, "");
+  EXPECT_EQ(r->Status, 202);
+  EXPECT_EQ(r->Body, "");
   EXPECT_EQ(r->Header("content-length"), "0");
   EXPECT_FALSE(r->HasHeader("content-type"));
 }
@@ -64,10 +64,10 @@ TEST_F(MCPEndpointTest, AcceptsANotificationWith202AndAnEmptyBody) {
 // Refusals of the transport carry a JSON-RPC error without an id.
 TEST_F(MCPEndpointTest, RefusesOtherMethodsForeignOriginsUnknownRevisionsAndHugeMessages) {
   struct Row {
-    std::string method;
-    std::string fields;
-    std::string body;
-    int status;
+    std::string Method;
+    std::string Fields;
+    std::string Body;
+    int Status;
   };
   const Row rows[] = {
       {"GET", "Accept: text/event-stream\r\n", "", 405},
@@ -80,13 +80,13 @@ TEST_F(MCPEndpointTest, RefusesOtherMethodsForeignOriginsUnknownRevisionsAndHuge
       {"POST", "", "{", 400},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.method + " " + row.fields);
-    auto r = Send(row.body, row.fields, row.method);
+    SCOPED_TRACE(row.Method + " " + row.Fields);
+    auto r = Send(row.Body, row.Fields, row.Method);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, row.status);
-    EXPECT_EQ(r->Header("allow"), row.status == 405 ? "POST" : "");
+    EXPECT_EQ(r->Status, row.Status);
+    EXPECT_EQ(r->Header("allow"), row.Status == 405 ? "POST" : "");
     EXPECT_EQ(r->Header("content-type"), "application/json");
-    auto reply = boost::json::parse(r->body).as_object();
+    auto reply = boost::json::parse(r->Body).as_object();
     EXPECT_TRUE(reply.at("id").is_null());
     EXPECT_TRUE(reply.at("error").as_object().contains("code"));
   }
@@ -99,7 +99,7 @@ TEST_F(MCPEndpointTest, AllowsLocalOriginsAndEveryRevisionWeSpeak) {
     SCOPED_TRACE(fields);
     auto r = Send(kPing, fields);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->Status, 200);
   }
 }
 
@@ -107,11 +107,11 @@ TEST_F(MCPEndpointTest, LogsStartFailureAndCompletionWithMethodToolAndRequestId)
   auto called = Send(
       R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"get_current_time","arguments":{"timezone":"Nowhere/City"}}})");
   ASSERT_TRUE(called);
-  ASSERT_EQ(log.AwaitRecords(5).size(), 5u);  // the call's completion follows its reply
+  ASSERT_EQ(log_.AwaitRecords(5).size(), 5u);  // the call's completion follows its reply
   auto refused = Send("[]");
   ASSERT_TRUE(refused);
 
-  auto records = log.Records();
+  auto records = log_.Records();
   const std::string id = "request_id=(req-\\d+-[0-9a-f]{8})";
   std::vector<std::regex> expected{
       std::regex("level=INFO msg=处理MCP请求 " + id),

@@ -10,22 +10,22 @@
 namespace quenlo::mcp {
 namespace {
 
-Answer Replied(int status, std::string body, std::string method) {
+Answer replied(int status, std::string body, std::string method) {
   Answer answer;
-  answer.status = status;
-  answer.body = std::move(body);
-  answer.method = std::move(method);
+  answer.Status = status;
+  answer.Body = std::move(body);
+  answer.Method = std::move(method);
   return answer;
 }
 
-Answer Failed(const Message& message, int code, std::string text) {
-  auto answer = Replied(200, ErrorReply(message.id, code, text), message.method);
-  answer.failure = std::move(text);
+Answer failed(const Message& message, int code, std::string text) {
+  auto answer = replied(200, errorReply(message.Id, code, text), message.Method);
+  answer.Failure = std::move(text);
   return answer;
 }
 
 // The client's revision when we speak it, otherwise our newest.
-std::string_view NegotiatedVersion(const boost::json::object& params) {
+std::string_view negotiatedVersion(const boost::json::object& params) {
   if (const auto* asked = params.if_contains("protocolVersion"); asked && asked->is_string()) {
     for (auto version : kProtocolVersions) {
       if (asked->get_string() == version) {
@@ -36,67 +36,67 @@ std::string_view NegotiatedVersion(const boost::json::object& params) {
   return kProtocolVersions[0];
 }
 
-json::Value InitializeResult(const boost::json::object& params) {
+json::Value initializeResult(const boost::json::object& params) {
   return json::Object{
-      {"protocolVersion", std::string(NegotiatedVersion(params))},
+      {"protocolVersion", std::string(negotiatedVersion(params))},
       {"capabilities", json::Object{{"tools", json::Object{{"listChanged", false}}}}},
       {"serverInfo", json::Object{{"name", "quenlo"}, {"version", QUENLO_VERSION}}},
   };
 }
 
-Answer CallToolAnswer(const Message& message, const boost::json::object& params,
+Answer callToolAnswer(const Message& message, const boost::json::object& params,
                       std::string_view streamHost) {
   const auto* name = params.if_contains("name");
   if (name == nullptr || !name->is_string()) {
-    return Failed(message, kInvalidParams, "Invalid params: \"name\" must be a string");
+    return failed(message, kInvalidParams, "Invalid params: \"name\" must be a string");
   }
   static const boost::json::value kAbsent;
   const auto* arguments = params.if_contains("arguments");
-  auto called = CallTool(name->get_string(), arguments ? *arguments : kAbsent, streamHost);
+  auto called = callTool(name->get_string(), arguments ? *arguments : kAbsent, streamHost);
   Answer answer;
   if (!called) {
-    answer = Failed(message, kInvalidParams, "Invalid params: " + called.error().message);
+    answer = failed(message, kInvalidParams, "Invalid params: " + called.error().Message);
   } else {
-    answer = Replied(200, ResultReply(message.id, std::move(called->result)), message.method);
-    answer.failure = std::move(called->failure);
+    answer = replied(200, resultReply(message.Id, std::move(called->Result)), message.Method);
+    answer.Failure = std::move(called->Failure);
   }
-  answer.tool = std::string(name->get_string());
+  answer.Tool = std::string(name->get_string());
   return answer;
 }
 
 }  // namespace
 
-Answer AnswerMessage(std::string_view body, std::string_view streamHost) {
-  auto read = ReadMessage(body);
+Answer answerMessage(std::string_view body, std::string_view streamHost) {
+  auto read = readMessage(body);
   if (!read) {
-    auto answer = Replied(400, ErrorReply(nullptr, read.error().code, read.error().message), {});
-    answer.failure = read.error().message;
-    answer.refused = true;
+    auto answer = replied(400, errorReply(nullptr, read.error().Code, read.error().Message), {});
+    answer.Failure = read.error().Message;
+    answer.Refused = true;
     return answer;
   }
   const auto& message = *read;
-  if (message.kind != Message::Kind::kRequest) {
-    return Replied(202, {}, message.method);
+  if (message.Kind != Message::Kind::kRequest) {
+    return replied(202, {}, message.Method);
   }
   static const boost::json::object kNoParams;
-  if (message.params.is_array()) {
-    return Failed(message, kInvalidParams, "Invalid params: params must be an object");
+  if (message.Params.is_array()) {
+    return failed(message, kInvalidParams, "Invalid params: params must be an object");
   }
-  const auto& params = message.params.is_object() ? message.params.get_object() : kNoParams;
+  const auto& params = message.Params.is_object() ? message.Params.get_object() : kNoParams;
 
-  if (message.method == "initialize") {
-    return Replied(200, ResultReply(message.id, InitializeResult(params)), message.method);
+  if (message.Method == "initialize") {
+    return replied(200, resultReply(message.Id, initializeResult(params)), message.Method);
   }
-  if (message.method == "ping") {
-    return Replied(200, ResultReply(message.id, json::Object{}), message.method);
+  if (message.Method == "ping") {
+    return replied(200, resultReply(message.Id, json::Object{}), message.Method);
   }
-  if (message.method == "tools/list") {
-    return Replied(200, ResultReply(message.id, ToolList()), message.method);
+  if (message.Method == "tools/list") {
+    return replied(200, resultReply(message.Id, toolList()), message.Method);
   }
-  if (message.method == "tools/call") {
-    return CallToolAnswer(message, params, streamHost);
+  if (message.Method == "tools/call") {
+    return callToolAnswer(message, params, streamHost);
   }
-  return Failed(message, kMethodNotFound, "Method not found: " + message.method);
+  return failed(message, kMethodNotFound, "Method not found: " + message.Method);
 }
 
 }  // namespace quenlo::mcp

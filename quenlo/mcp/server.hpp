@@ -12,17 +12,17 @@ inline constexpr std::string_view kProtocolVersions[] = {"2025-11-25", "2025-06-
 
 // What a POSTed body gets, and what the records say of it.
 struct Answer {
-  int status = 200;
-  std::string body;     // JSON text; empty with 202
-  std::string method;   // the message's method; empty when it has none
-  std::string tool;     // the tool a tools/call named
-  std::string failure;  // set when the answer reports an error (a JSON-RPC error or isError)
-  bool refused = false;  // the body is not a message we take (parse error, invalid request)
+  int Status = 200;
+  std::string Body;     // JSON text; empty with 202
+  std::string Method;   // the message's method; empty when it has none
+  std::string Tool;     // the tool a tools/call named
+  std::string Failure;  // set when the answer reports an error (a JSON-RPC error or isError)
+  bool Refused = false;  // the body is not a message we take (parse error, invalid request)
 };
 
 // Answers one body: a request gets its response (200), a notification or a client's response
 // 202 and no body, a body that is not a JSON-RPC 2.0 message 400 with an error and a null id.
 // `streamHost` goes into a subscription's stream address.
-[[nodiscard]] Answer AnswerMessage(std::string_view body, std::string_view streamHost);
+[[nodiscard]] Answer answerMessage(std::string_view body, std::string_view streamHost);
 
 }  // namespace quenlo::mcp

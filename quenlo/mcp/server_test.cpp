@@ -10,15 +10,15 @@
 namespace quenlo::mcp {
 namespace {
 
-boost::json::object Reply(const Answer& answer) {
-  return boost::json::parse(answer.body).as_object();
+boost::json::object replyOf(const Answer& answer) {
+  return boost::json::parse(answer.Body).as_object();
 }
 
 // Every body that is not a message we take: 400, the code, a null id, nothing dispatched.
 TEST(AnswerMessage, RefusesWhatIsNotOneJsonRpcMessageWithANullId) {
   struct Row {
-    const char* body;
-    int code;
+    const char* Body;
+    int Code;
   };
   const Row rows[] = {
       {"", -32700},
@@ -43,25 +43,25 @@ TEST(AnswerMessage, RefusesWhatIsNotOneJsonRpcMessageWithANullId) {
       {R"({"jsonrpc":"2.0","id":1,"result":{},"error":{}})", -32600},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.body);
-    auto answer = AnswerMessage(row.body, "localhost:8080");
-    EXPECT_EQ(answer.status, 400);
-    EXPECT_TRUE(answer.refused);
-    EXPECT_FALSE(answer.failure.empty());
-    auto reply = Reply(answer);
+    SCOPED_TRACE(row.Body);
+    auto answer = answerMessage(row.Body, "localhost:8080");
+    EXPECT_EQ(answer.Status, 400);
+    EXPECT_TRUE(answer.Refused);
+    EXPECT_FALSE(answer.Failure.empty());
+    auto reply = replyOf(answer);
     EXPECT_EQ(reply.at("jsonrpc"), "2.0");
     EXPECT_TRUE(reply.at("id").is_null());
-    EXPECT_EQ(reply.at("error").at("code"), row.code);
+    EXPECT_EQ(reply.at("error").at("code"), row.Code);
   }
 }
 
 TEST(AnswerMessage, EchoesTheIdExactly) {
   for (const char* id : {"0", "-7", "9223372036854775807", R"("abc")", R"("")", R"("\u00e9")"}) {
     SCOPED_TRACE(id);
-    auto answer = AnswerMessage(std::string(R"({"jsonrpc":"2.0","method":"ping","id":)") + id + "}",
+    auto answer = answerMessage(std::string(R"({"jsonrpc":"2.0","method":"ping","id":)") + id + "}",
                                 "h");
-    ASSERT_EQ(answer.status, 200);
-    auto reply = Reply(answer);
+    ASSERT_EQ(answer.Status, 200);
+    auto reply = replyOf(answer);
     EXPECT_EQ(boost::json::serialize(reply.at("id")),
               boost::json::serialize(boost::json::parse(id)));
     EXPECT_EQ(reply.at("result"), boost::json::object());
@@ -76,30 +76,30 @@ TEST(AnswerMessage, AcceptsNotificationsAndClientResponsesWith202AndNoBody) {
         R"({"jsonrpc":"2.0","id":"s1","result":{}})",
         R"({"jsonrpc":"2.0","id":4,"error":{"code":-1,"message":"no"}})"}) {
     SCOPED_TRACE(body);
-    auto answer = AnswerMessage(body, "h");
-    EXPECT_EQ(answer.status, 202);
-    EXPECT_TRUE(answer.body.empty());
-    EXPECT_FALSE(answer.refused);
+    auto answer = answerMessage(body, "h");
+    EXPECT_EQ(answer.Status, 202);
+    EXPECT_TRUE(answer.Body.empty());
+    EXPECT_FALSE(answer.Refused);
   }
 }
 
 TEST(AnswerMessage, NegotiatesTheRevisionAndNamesTheServer) {
   struct Row {
-    const char* asked;
-    const char* answered;
+    const char* Asked;
+    const char* Answered;
   };
   const Row rows[] = {{R"("2025-11-25")", "2025-11-25"}, {R"("2025-06-18")", "2025-06-18"},
                       {R"("2025-03-26")", "2025-03-26"}, {R"("2024-11-05")", "2025-11-25"},
                       {R"("2099-01-01")", "2025-11-25"}, {"7", "2025-11-25"}};
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.asked);
-    auto answer = AnswerMessage(
+    SCOPED_TRACE(row.Asked);
+    auto answer = answerMessage(
         std::string(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":)") +
-            row.asked + R"(,"capabilities":{},"clientInfo":{"name":"t","version":"1"}}})",
+            row.Asked + R"(,"capabilities":{},"clientInfo":{"name":"t","version":"1"}}})",
         "h");
-    ASSERT_EQ(answer.status, 200);
-    auto result = Reply(answer).at("result").as_object();
-    EXPECT_EQ(result.at("protocolVersion"), row.answered);
+    ASSERT_EQ(answer.Status, 200);
+    auto result = replyOf(answer).at("result").as_object();
+    EXPECT_EQ(result.at("protocolVersion"), row.Answered);
     EXPECT_EQ(result.at("capabilities").at("tools").at("listChanged"), false);
     EXPECT_EQ(result.at("serverInfo").at("name"), "quenlo");
     EXPECT_FALSE(result.at("serverInfo").at("version").as_string().empty());
@@ -108,8 +108,8 @@ TEST(AnswerMessage, NegotiatesTheRevisionAndNamesTheServer) {
 
 TEST(AnswerMessage, UnknownMethodsAndBadParamsAreErrorsOfTheRequest) {
   struct Row {
-    const char* body;
-    int code;
+    const char* Body;
+    int Code;
   };
   const Row rows[] = {
       {R"({"jsonrpc":"2.0","id":1,"method":"resources/list"})", -32601},
@@ -122,25 +122,25 @@ TEST(AnswerMessage, UnknownMethodsAndBadParamsAreErrorsOfTheRequest) {
       {R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"nope"}})", -32602},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.body);
-    auto answer = AnswerMessage(row.body, "h");
-    EXPECT_EQ(answer.status, 200);
-    EXPECT_FALSE(answer.refused);
-    EXPECT_FALSE(answer.failure.empty());
-    auto reply = Reply(answer);
+    SCOPED_TRACE(row.Body);
+    auto answer = answerMessage(row.Body, "h");
+    EXPECT_EQ(answer.Status, 200);
+    EXPECT_FALSE(answer.Refused);
+    EXPECT_FALSE(answer.Failure.empty());
+    auto reply = replyOf(answer);
     EXPECT_EQ(reply.at("id"), 1);
-    EXPECT_EQ(reply.at("error").at("code"), row.code);
+    EXPECT_EQ(reply.at("error").at("code"), row.Code);
     EXPECT_FALSE(reply.contains("result"));
   }
 }
 
 TEST(AnswerMessage, ListsEachToolWithSchemasAndAnnotations) {
-  auto answer = AnswerMessage(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})", "h");
-  auto tools = Reply(answer).at("result").at("tools").as_array();
+  auto answer = answerMessage(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})", "h");
+  auto tools = replyOf(answer).at("result").at("tools").as_array();
   struct Expected {
-    const char* name;
-    std::vector<std::string> arguments;
-    std::vector<std::string> required;
+    const char* Name;
+    std::vector<std::string> Arguments;
+    std::vector<std::string> Required;
   };
   const Expected expected[] = {
       {"get_current_time", {"format", "timezone"}, {}},
@@ -151,8 +151,8 @@ TEST(AnswerMessage, ListsEachToolWithSchemasAndAnnotations) {
   ASSERT_EQ(tools.size(), 3u);
   for (std::size_t i = 0; i < tools.size(); ++i) {
     const auto& tool = tools[i].as_object();
-    SCOPED_TRACE(expected[i].name);
-    EXPECT_EQ(tool.at("name"), expected[i].name);
+    SCOPED_TRACE(expected[i].Name);
+    EXPECT_EQ(tool.at("name"), expected[i].Name);
     EXPECT_FALSE(tool.at("description").as_string().empty());
     const auto& input = tool.at("inputSchema").as_object();
     EXPECT_EQ(input.at("type"), "object");
@@ -163,19 +163,19 @@ TEST(AnswerMessage, ListsEachToolWithSchemasAndAnnotations) {
       EXPECT_FALSE(property.value().at("description").as_string().empty());
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, expected[i].arguments);
+    EXPECT_EQ(names, expected[i].Arguments);
     std::vector<std::string> required;
     if (const auto* list = input.if_contains("required")) {
       for (const auto& r : list->as_array()) required.emplace_back(r.as_string());
     }
-    EXPECT_EQ(required, expected[i].required);
+    EXPECT_EQ(required, expected[i].Required);
     EXPECT_EQ(tool.at("outputSchema").at("type"), "object");
     EXPECT_EQ(tool.at("annotations").at("readOnlyHint"), true);
     EXPECT_EQ(tool.at("annotations").at("openWorldHint"), false);
   }
 }
 
-std::string Call(std::string_view tool, std::string_view arguments) {
+std::string call(std::string_view tool, std::string_view arguments) {
   return std::string(R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":")") +
          std::string(tool) + R"(","arguments":)" + std::string(arguments) + "}}";
 }
@@ -183,8 +183,8 @@ std::string Call(std::string_view tool, std::string_view arguments) {
 TEST(AnswerMessage, RefusesArgumentsThatDoNotMatchTheSchemaBeforeTheOperationRuns) {
   testing::CapturedLog log;
   struct Row {
-    const char* tool;
-    const char* arguments;
+    const char* Tool;
+    const char* Arguments;
   };
   const Row rows[] = {
       {"get_current_time", R"({"timezone":5})"},
@@ -199,10 +199,10 @@ TEST(AnswerMessage, RefusesArgumentsThatDoNotMatchTheSchemaBeforeTheOperationRun
       {"subscribe_time_stream", R"({"interval":true})"},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(std::string(row.tool) + " " + row.arguments);
-    auto answer = AnswerMessage(Call(row.tool, row.arguments), "h");
-    EXPECT_EQ(answer.tool, row.tool);
-    EXPECT_EQ(Reply(answer).at("error").at("code"), -32602);
+    SCOPED_TRACE(std::string(row.Tool) + " " + row.Arguments);
+    auto answer = answerMessage(call(row.Tool, row.Arguments), "h");
+    EXPECT_EQ(answer.Tool, row.Tool);
+    EXPECT_EQ(replyOf(answer).at("error").at("code"), -32602);
   }
   EXPECT_TRUE(log.Records().empty()) << "an operation ran";
 }
@@ -210,10 +210,10 @@ TEST(AnswerMessage, RefusesArgumentsThatDoNotMatchTheSchemaBeforeTheOperationRun
 // structuredContent is exactly the operation's data, and the text item holds the same as JSON.
 TEST(AnswerMessage, CallsRunTheOperationsAndCarryTheirDataTwice) {
   struct Row {
-    const char* tool;
-    const char* arguments;
-    const char* key;
-    const char* value;
+    const char* Tool;
+    const char* Arguments;
+    const char* Key;
+    const char* Value;
   };
   const Row rows[] = {
       {"get_current_time", R"({"timezone":"Asia/Kolkata"})", "utc_offset", "+05:30"},
@@ -225,16 +225,16 @@ TEST(AnswerMessage, CallsRunTheOperationsAndCarryTheirDataTwice) {
        "http://time.example:81/sse?interval=3&format=%25H"},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.tool);
-    auto answer = AnswerMessage(Call(row.tool, row.arguments), "time.example:81");
-    ASSERT_EQ(answer.status, 200);
-    EXPECT_TRUE(answer.failure.empty());
-    auto result = Reply(answer).at("result").as_object();
+    SCOPED_TRACE(row.Tool);
+    auto answer = answerMessage(call(row.Tool, row.Arguments), "time.example:81");
+    ASSERT_EQ(answer.Status, 200);
+    EXPECT_TRUE(answer.Failure.empty());
+    auto result = replyOf(answer).at("result").as_object();
     EXPECT_FALSE(result.contains("isError"));
     const auto& data = result.at("structuredContent").as_object();
-    ASSERT_TRUE(data.contains(row.key)) << boost::json::serialize(data);
-    if (row.value != nullptr) {
-      EXPECT_EQ(data.at(row.key), row.value);
+    ASSERT_TRUE(data.contains(row.Key)) << boost::json::serialize(data);
+    if (row.Value != nullptr) {
+      EXPECT_EQ(data.at(row.Key), row.Value);
     }
     const auto& content = result.at("content").as_array();
     ASSERT_EQ(content.size(), 1u);
@@ -245,9 +245,9 @@ TEST(AnswerMessage, CallsRunTheOperationsAndCarryTheirDataTwice) {
 
 TEST(AnswerMessage, AFailedOperationIsAToolResultWithIsError) {
   struct Row {
-    const char* tool;
-    const char* arguments;
-    const char* text;
+    const char* Tool;
+    const char* Arguments;
+    const char* Text;
   };
   const Row rows[] = {
       {"get_current_time", R"({"timezone":"Nowhere/City"})", "时间格式化失败: 未知的时区"},
@@ -256,14 +256,14 @@ TEST(AnswerMessage, AFailedOperationIsAToolResultWithIsError) {
        "时间转换失败: 无效的时间"},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.arguments);
-    auto answer = AnswerMessage(Call(row.tool, row.arguments), "h");
-    EXPECT_EQ(answer.status, 200);
-    EXPECT_EQ(answer.failure, row.text);
-    auto result = Reply(answer).at("result").as_object();
+    SCOPED_TRACE(row.Arguments);
+    auto answer = answerMessage(call(row.Tool, row.Arguments), "h");
+    EXPECT_EQ(answer.Status, 200);
+    EXPECT_EQ(answer.Failure, row.Text);
+    auto result = replyOf(answer).at("result").as_object();
     EXPECT_EQ(result.at("isError"), true);
     EXPECT_FALSE(result.contains("structuredContent"));
-    EXPECT_EQ(result.at("content").at(0).at("text"), row.text);
+    EXPECT_EQ(result.at("content").at(0).at("text"), row.Text);
   }
 }
 

@@ -14,18 +14,18 @@ namespace {
 enum class ArgumentType { kString, kInteger };
 
 struct Argument {
-  std::string_view name;
-  ArgumentType type;
-  bool required;
-  std::string_view description;
+  std::string_view Name;
+  ArgumentType Type;
+  bool Required;
+  std::string_view Description;
 };
 
 struct Tool {
-  std::string_view name;
-  std::string_view description;
-  std::span<const Argument> arguments;
-  json::Value (*outputSchema)();
-  OperationOutcome (*run)(const json::Value& data, std::string_view streamHost);
+  std::string_view Name;
+  std::string_view Description;
+  std::span<const Argument> Arguments;
+  json::Value (*OutputSchema)();
+  OperationOutcome (*Run)(const json::Value& data, std::string_view streamHost);
 };
 
 constexpr std::string_view kTimezoneHelp =
@@ -50,9 +50,9 @@ constexpr Argument kSubscribeArguments[] = {
     {"timezone", ArgumentType::kString, false, kTimezoneHelp},
 };
 
-json::Value Typed(std::string_view type) { return json::Object{{"type", std::string(type)}}; }
+json::Value typed(std::string_view type) { return json::Object{{"type", std::string(type)}}; }
 
-json::Value ObjectSchema(json::Object properties, json::Array required) {
+json::Value objectSchema(json::Object properties, json::Array required) {
   json::Object schema{{"type", "object"},
                       {"properties", std::move(properties)},
                       {"additionalProperties", false}};
@@ -62,42 +62,42 @@ json::Value ObjectSchema(json::Object properties, json::Array required) {
   return schema;
 }
 
-json::Value CurrentTimeOutput() {
-  return ObjectSchema({{"current_time", Typed("string")},
-                       {"timestamp", Typed("integer")},
-                       {"timezone", Typed("string")},
-                       {"utc_offset", Typed("string")},
-                       {"is_dst", Typed("boolean")}},
+json::Value currentTimeOutput() {
+  return objectSchema({{"current_time", typed("string")},
+                       {"timestamp", typed("integer")},
+                       {"timezone", typed("string")},
+                       {"utc_offset", typed("string")},
+                       {"is_dst", typed("boolean")}},
                       {"current_time", "timestamp"});
 }
 
-json::Value ConvertTimeOutput() {
-  auto side = ObjectSchema({{"timezone", Typed("string")},
-                            {"datetime", Typed("string")},
-                            {"utc_offset", Typed("string")},
-                            {"is_dst", Typed("boolean")}},
+json::Value convertTimeOutput() {
+  auto side = objectSchema({{"timezone", typed("string")},
+                            {"datetime", typed("string")},
+                            {"utc_offset", typed("string")},
+                            {"is_dst", typed("boolean")}},
                            {"timezone", "datetime", "utc_offset", "is_dst"});
-  return ObjectSchema({{"source", side}, {"target", side}, {"time_difference", Typed("string")}},
+  return objectSchema({{"source", side}, {"target", side}, {"time_difference", typed("string")}},
                       {"source", "target", "time_difference"});
 }
 
-json::Value SubscribeOutput() {
-  return ObjectSchema({{"stream_id", Typed("string")},
-                       {"sse_url", Typed("string")},
-                       {"interval", Typed("integer")},
-                       {"format", Typed("string")},
-                       {"description", Typed("string")},
-                       {"timezone", Typed("string")}},
+json::Value subscribeOutput() {
+  return objectSchema({{"stream_id", typed("string")},
+                       {"sse_url", typed("string")},
+                       {"interval", typed("integer")},
+                       {"format", typed("string")},
+                       {"description", typed("string")},
+                       {"timezone", typed("string")}},
                       {"stream_id", "sse_url", "interval", "format", "description"});
 }
 
-OperationOutcome RunGetCurrentTime(const json::Value& data, std::string_view) {
+OperationOutcome runGetCurrentTime(const json::Value& data, std::string_view) {
   return handleGetCurrentTimeRequest(data);
 }
-OperationOutcome RunConvertTime(const json::Value& data, std::string_view) {
+OperationOutcome runConvertTime(const json::Value& data, std::string_view) {
   return handleConvertTimeRequest(data);
 }
-OperationOutcome RunSubscribe(const json::Value& data, std::string_view streamHost) {
+OperationOutcome runSubscribe(const json::Value& data, std::string_view streamHost) {
   return handleSubscribeTimeStreamRequest(data, streamHost);
 }
 
@@ -105,39 +105,39 @@ constexpr Tool kTools[] = {
     {"get_current_time",
      "Returns the current time, in the server's zone or a named IANA zone, as RFC 3339 or by a "
      "strftime-style layout.",
-     kGetCurrentTimeArguments, CurrentTimeOutput, RunGetCurrentTime},
+     kGetCurrentTimeArguments, currentTimeOutput, runGetCurrentTime},
     {"convert_time",
      "Converts a time in one IANA time zone to the same instant in another, with both UTC "
      "offsets and the difference between them.",
-     kConvertTimeArguments, ConvertTimeOutput, RunConvertTime},
+     kConvertTimeArguments, convertTimeOutput, runConvertTime},
     {"subscribe_time_stream",
      "Returns the address of a Server-Sent Events stream that sends the current time every "
      "interval seconds.",
-     kSubscribeArguments, SubscribeOutput, RunSubscribe},
+     kSubscribeArguments, subscribeOutput, runSubscribe},
 };
 
-json::Value InputSchema(const Tool& tool) {
+json::Value inputSchema(const Tool& tool) {
   json::Object properties;
   json::Array required;
-  for (const auto& argument : tool.arguments) {
-    auto type = argument.type == ArgumentType::kString ? "string" : "integer";
-    properties.emplace(argument.name, json::Object{{"type", type},
-                                                   {"description", std::string(argument.description)}});
-    if (argument.required) {
-      required.emplace_back(std::string(argument.name));
+  for (const auto& argument : tool.Arguments) {
+    auto type = argument.Type == ArgumentType::kString ? "string" : "integer";
+    properties.emplace(argument.Name, json::Object{{"type", type},
+                                                   {"description", std::string(argument.Description)}});
+    if (argument.Required) {
+      required.emplace_back(std::string(argument.Name));
     }
   }
-  return ObjectSchema(std::move(properties), std::move(required));
+  return objectSchema(std::move(properties), std::move(required));
 }
 
-json::Value BuildToolList() {
+json::Value buildToolList() {
   json::Array tools;
   for (const auto& tool : kTools) {
     tools.push_back(json::Object{
-        {"name", std::string(tool.name)},
-        {"description", std::string(tool.description)},
-        {"inputSchema", InputSchema(tool)},
-        {"outputSchema", tool.outputSchema()},
+        {"name", std::string(tool.Name)},
+        {"description", std::string(tool.Description)},
+        {"inputSchema", inputSchema(tool)},
+        {"outputSchema", tool.OutputSchema()},
         {"annotations", json::Object{{"readOnlyHint", true}, {"openWorldHint", false}}},
     });
   }
@@ -146,7 +146,7 @@ json::Value BuildToolList() {
 
 // JSON Schema's integer: any number without a fraction, 2.0 included. The operations read
 // numbers as doubles, as the submit endpoint does.
-std::optional<double> IntegerValue(const boost::json::value& value) {
+std::optional<double> integerValue(const boost::json::value& value) {
   if (value.is_int64()) {
     return static_cast<double>(value.get_int64());
   }
@@ -161,7 +161,7 @@ std::optional<double> IntegerValue(const boost::json::value& value) {
 }
 
 // The arguments as the operation's data, or why they do not match the input schema.
-boost::system::result<json::Value, ParamsRefusal> ReadArguments(
+boost::system::result<json::Value, ParamsRefusal> readArguments(
     const Tool& tool, const boost::json::value& arguments) {
   static const boost::json::object kNone;
   if (!arguments.is_null() && !arguments.is_object()) {
@@ -171,69 +171,69 @@ boost::system::result<json::Value, ParamsRefusal> ReadArguments(
   json::Object data;
   for (const auto& [key, value] : given) {
     const Argument* argument = nullptr;
-    for (const auto& candidate : tool.arguments) {
-      if (candidate.name == std::string_view(key)) {
+    for (const auto& candidate : tool.Arguments) {
+      if (candidate.Name == std::string_view(key)) {
         argument = &candidate;
       }
     }
     if (argument == nullptr) {
       return ParamsRefusal{"unknown argument \"" + std::string(key) + "\""};
     }
-    auto number = argument->type == ArgumentType::kInteger ? IntegerValue(value) : std::nullopt;
-    if (argument->type == ArgumentType::kString && value.is_string()) {
+    auto number = argument->Type == ArgumentType::kInteger ? integerValue(value) : std::nullopt;
+    if (argument->Type == ArgumentType::kString && value.is_string()) {
       data.insert_or_assign(std::string(key), std::string(value.get_string()));
     } else if (number) {
       data.insert_or_assign(std::string(key), *number);
     } else {
-      auto type = argument->type == ArgumentType::kString ? "a string" : "an integer";
+      auto type = argument->Type == ArgumentType::kString ? "a string" : "an integer";
       return ParamsRefusal{"argument \"" + std::string(key) + "\" must be " + type};
     }
   }
-  for (const auto& argument : tool.arguments) {
-    if (argument.required && !data.contains(argument.name)) {
-      return ParamsRefusal{"missing argument \"" + std::string(argument.name) + "\""};
+  for (const auto& argument : tool.Arguments) {
+    if (argument.Required && !data.contains(argument.Name)) {
+      return ParamsRefusal{"missing argument \"" + std::string(argument.Name) + "\""};
     }
   }
   return json::Value(std::move(data));
 }
 
-json::Value TextContent(std::string text) {
+json::Value textContent(std::string text) {
   return json::Array{json::Object{{"type", "text"}, {"text", std::move(text)}}};
 }
 
 }  // namespace
 
-const json::Value& ToolList() {
-  static const json::Value list = BuildToolList();
-  return list;
+const json::Value& toolList() {
+  static const json::Value kList = buildToolList();
+  return kList;
 }
 
-boost::system::result<ToolResult, ParamsRefusal> CallTool(std::string_view name,
+boost::system::result<ToolResult, ParamsRefusal> callTool(std::string_view name,
                                                           const boost::json::value& arguments,
                                                           std::string_view streamHost) {
   const Tool* tool = nullptr;
   for (const auto& candidate : kTools) {
-    if (candidate.name == name) {
+    if (candidate.Name == name) {
       tool = &candidate;
     }
   }
   if (tool == nullptr) {
     return ParamsRefusal{"unknown tool \"" + std::string(name) + "\""};
   }
-  auto data = ReadArguments(*tool, arguments);
+  auto data = readArguments(*tool, arguments);
   if (!data) {
     return data.error();
   }
-  auto outcome = tool->run(*data, streamHost);
+  auto outcome = tool->Run(*data, streamHost);
   if (!outcome.Success) {
-    return ToolResult{json::Object{{"content", TextContent(outcome.Message)}, {"isError", true}},
+    return ToolResult{json::Object{{"content", textContent(outcome.Message)}, {"isError", true}},
                       outcome.Message};
   }
   // The same bytes as the data of the submit endpoint's reply. Results hold no NaN or
   // infinity, so writing them cannot fail.
   std::string text;
-  (void)json::AppendValue(text, outcome.Result);
-  return ToolResult{json::Object{{"content", TextContent(std::move(text))},
+  (void)json::appendValue(text, outcome.Result);
+  return ToolResult{json::Object{{"content", textContent(std::move(text))},
                                  {"structuredContent", std::move(outcome.Result)}},
                     {}};
 }

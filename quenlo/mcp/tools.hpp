@@ -12,22 +12,22 @@ namespace quenlo::mcp {
 
 // The tools/list result: every tool with its description, input and output schemas and
 // annotations.
-[[nodiscard]] const json::Value& ToolList();
+[[nodiscard]] const json::Value& toolList();
 
 struct ToolResult {
-  json::Value result;   // the tools/call result: the data as structured and as text, or isError
-  std::string failure;  // the operation's message when it failed, empty otherwise
+  json::Value Result;   // the tools/call result: the data as structured and as text, or isError
+  std::string Failure;  // the operation's message when it failed, empty otherwise
 };
 
 // An unknown tool, or arguments that do not match its input schema: invalid params.
 struct ParamsRefusal {
-  std::string message;
+  std::string Message;
 };
 
 // Runs tool `name` through the same operation the submit endpoint runs, with `arguments` (an
 // object, or null when absent) checked against the tool's input schema first. `streamHost`
 // goes into a subscription's stream address.
-[[nodiscard]] boost::system::result<ToolResult, ParamsRefusal> CallTool(
+[[nodiscard]] boost::system::result<ToolResult, ParamsRefusal> callTool(
     std::string_view name, const boost::json::value& arguments, std::string_view streamHost);
 
 }  // namespace quenlo::mcp

@@ -7,7 +7,7 @@
 
 namespace quenlo::mcp {
 
-bool IsAllowedOrigin(const std::string* origin) {
+bool isAllowedOrigin(const std::string* origin) {
   if (origin == nullptr) {
     return true;
   }
@@ -17,7 +17,7 @@ bool IsAllowedOrigin(const std::string* origin) {
   }
   switch (url->host_type()) {
     case boost::urls::host_type::name:
-      return http::EqualsIgnoreCase(url->encoded_host(), "localhost");
+      return http::equalsIgnoreCase(url->encoded_host(), "localhost");
     case boost::urls::host_type::ipv4:
       return url->host_ipv4_address() == boost::urls::ipv4_address::loopback();
     case boost::urls::host_type::ipv6:
@@ -27,7 +27,7 @@ bool IsAllowedOrigin(const std::string* origin) {
   }
 }
 
-bool IsSpokenVersion(const std::string* version) {
+bool isSpokenVersion(const std::string* version) {
   if (version == nullptr) {
     return true;
   }

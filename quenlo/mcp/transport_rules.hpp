@@ -9,9 +9,9 @@ namespace quenlo::mcp {
 // MCP's defence against DNS rebinding: a browser page may call only from this machine. An
 // Origin must name localhost, 127.0.0.1 or [::1] (any scheme, any port); an absent Origin (any
 // client that is not a browser) passes.
-[[nodiscard]] bool IsAllowedOrigin(const std::string* origin);
+[[nodiscard]] bool isAllowedOrigin(const std::string* origin);
 
 // An MCP-Protocol-Version field names a revision we speak; an absent field passes.
-[[nodiscard]] bool IsSpokenVersion(const std::string* version);
+[[nodiscard]] bool isSpokenVersion(const std::string* version);
 
 }  // namespace quenlo::mcp

@@ -8,10 +8,10 @@ namespace quenlo::mcp {
 namespace {
 
 TEST(IsAllowedOrigin, AllowsOnlyThisMachineAndRequestsWithoutAnOrigin) {
-  EXPECT_TRUE(IsAllowedOrigin(nullptr));
+  EXPECT_TRUE(isAllowedOrigin(nullptr));
   struct Row {
-    const char* origin;
-    bool allowed;
+    const char* Origin;
+    bool Allowed;
   };
   const Row rows[] = {
       {"http://localhost", true},
@@ -32,21 +32,21 @@ TEST(IsAllowedOrigin, AllowsOnlyThisMachineAndRequestsWithoutAnOrigin) {
       {"http://user@evil.example", false},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.origin);
-    std::string origin = row.origin;
-    EXPECT_EQ(IsAllowedOrigin(&origin), row.allowed);
+    SCOPED_TRACE(row.Origin);
+    std::string origin = row.Origin;
+    EXPECT_EQ(isAllowedOrigin(&origin), row.Allowed);
   }
 }
 
 TEST(IsSpokenVersion, NamesTheThreeRevisions) {
-  EXPECT_TRUE(IsSpokenVersion(nullptr));
+  EXPECT_TRUE(isSpokenVersion(nullptr));
   for (const char* version : {"2025-11-25", "2025-06-18", "2025-03-26"}) {
     std::string v = version;
-    EXPECT_TRUE(IsSpokenVersion(&v)) << version;
+    EXPECT_TRUE(isSpokenVersion(&v)) << version;
   }
   for (const char* version : {"2024-11-05", "2099-01-01", "", "2025-11-25 "}) {
     std::string v = version;
-    EXPECT_FALSE(IsSpokenVersion(&v)) << version;
+    EXPECT_FALSE(isSpokenVersion(&v)) << version;
   }
 }
 

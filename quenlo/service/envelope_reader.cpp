@@ -17,7 +17,7 @@ using json::Value;
 namespace {
 
 // Each byte that is not valid UTF-8 becomes U+FFFD.
-std::string ToValidUtf8(std::string&& s) {
+std::string toValidUtf8(std::string&& s) {
   std::size_t i = 0;
   for (; i < s.size(); ++i) {
     if (static_cast<unsigned char>(s[i]) >= 0x80) {
@@ -30,7 +30,7 @@ std::string ToValidUtf8(std::string&& s) {
   std::string out(s, 0, i);
   while (i < s.size()) {
     char32_t rune = 0;
-    auto n = util::DecodeRune(s, i, rune);
+    auto n = util::decodeRune(s, i, rune);
     if (n == 0) {
       out += "\xEF\xBF\xBD";
       ++i;
@@ -46,7 +46,7 @@ enum class Field { kNone, kData, kType, kMetadata, kTimestamp, kUnknown };
 
 // Exact match first, then Unicode simple case folding. The only non-ASCII characters whose
 // simple folding is an ASCII letter are U+017F (s) and U+212A (k).
-Field Classify(std::string_view key) {
+Field classify(std::string_view key) {
   std::string folded;
   for (std::size_t i = 0; i < key.size();) {
     auto b = static_cast<unsigned char>(key[i]);
@@ -87,56 +87,56 @@ struct Handler {
   static constexpr std::size_t max_key_size = static_cast<std::size_t>(-1);
   static constexpr std::size_t max_string_size = static_cast<std::size_t>(-1);
 
-  MCPRequest request;
-  std::string failure;
-  int depth = 0;  // containers open around the next event
-  Field field = Field::kNone;
-  std::string text;    // string or key pieces
-  std::string number;  // number pieces
+  MCPRequest Request;
+  std::string Failure;
+  int Depth = 0;  // containers open around the next event
+  Field CurrentField = Field::kNone;
+  std::string Text;    // string or key pieces
+  std::string NumberText;  // number pieces
 
   // Containers of `data` under construction, innermost last, with the key awaiting a value.
   struct Frame {
-    Value value;
-    std::string key;
+    Value Container;
+    std::string Key;
   };
-  std::vector<Frame> frames;
-  std::string metadataKey;
+  std::vector<Frame> Frames;
+  std::string MetadataKey;
 
   bool Refuse(boost::system::error_code& ec, std::string why) {
-    failure = std::move(why);
+    Failure = std::move(why);
     ec = boost::json::error::extra_data;  // any code: the failure text is what is reported
     return false;
   }
 
   // A complete value of `data`, at any depth.
   void PutData(Value v) {
-    if (frames.empty()) {
-      request.Data = std::move(v);
+    if (Frames.empty()) {
+      Request.Data = std::move(v);
       return;
     }
-    auto& top = frames.back();
-    if (auto* arr = std::get_if<Array>(&top.value.v)) {
+    auto& top = Frames.back();
+    if (auto* arr = std::get_if<Array>(&top.Container.Held)) {
       arr->push_back(std::move(v));
     } else {
-      std::get<Object>(top.value.v).insert_or_assign(std::move(top.key), std::move(v));
+      std::get<Object>(top.Container.Held).insert_or_assign(std::move(top.Key), std::move(v));
     }
   }
 
   bool Scalar(boost::system::error_code& ec, std::optional<Value> v, const char* kind) {
-    if (depth == 0) {
+    if (Depth == 0) {
       if (v && v->IsNull()) {
         return true;
       }
       return Refuse(ec, std::string("json: the body must be an object or null, not ") + kind);
     }
-    if (depth == 1) {
-      switch (field) {
+    if (Depth == 1) {
+      switch (CurrentField) {
         case Field::kType:
           if (v && v->IsNull()) {
             return true;
           }
           if (v && v->AsString()) {
-            request.Type = std::move(std::get<std::string>(v->v));
+            Request.Type = std::move(std::get<std::string>(v->Held));
             return true;
           }
           return Refuse(ec, std::string("json: \"type\" must be a string, not ") + kind);
@@ -145,14 +145,14 @@ struct Handler {
             return true;
           }
           if (v && v->AsInt()) {
-            request.Timestamp = *v->AsInt();
+            Request.Timestamp = *v->AsInt();
             return true;
           }
           return Refuse(ec,
                         std::string("json: \"timestamp\" must be a 64-bit integer, not ") + kind);
         case Field::kMetadata:
           if (v && v->IsNull()) {
-            request.Metadata.clear();
+            Request.Metadata.clear();
             return true;
           }
           return Refuse(ec, std::string("json: \"metadata\" must be an object, not ") + kind);
@@ -160,20 +160,20 @@ struct Handler {
         default: return true;
       }
     }
-    if (field == Field::kData) {
+    if (CurrentField == Field::kData) {
       if (!v) {
         return Refuse(ec, "json: a number in \"data\" is beyond the range of a double");
       }
       PutData(std::move(*v));
       return true;
     }
-    if (field == Field::kMetadata) {
+    if (CurrentField == Field::kMetadata) {
       if (v && v->IsNull()) {
-        request.Metadata[metadataKey] = "";
+        Request.Metadata[MetadataKey] = "";
         return true;
       }
       if (v && v->AsString()) {
-        request.Metadata[metadataKey] = std::move(std::get<std::string>(v->v));
+        Request.Metadata[MetadataKey] = std::move(std::get<std::string>(v->Held));
         return true;
       }
       return Refuse(ec, std::string("json: \"metadata\" members must be strings, not ") + kind);
@@ -182,12 +182,12 @@ struct Handler {
   }
 
   bool Begin(boost::system::error_code& ec, bool object) {
-    if (depth == 0) {
+    if (Depth == 0) {
       if (!object) {
         return Refuse(ec, "json: the body must be an object or null, not an array");
       }
-    } else if (depth == 1) {
-      switch (field) {
+    } else if (Depth == 1) {
+      switch (CurrentField) {
         case Field::kType: return Refuse(ec, "json: \"type\" must be a string, not a container");
         case Field::kTimestamp:
           return Refuse(ec, "json: \"timestamp\" must be a 64-bit integer, not a container");
@@ -197,47 +197,47 @@ struct Handler {
           }
           break;
         case Field::kData:
-          frames.push_back(Frame{object ? Value(Object{}) : Value(Array{}), {}});
+          Frames.push_back(Frame{object ? Value(Object{}) : Value(Array{}), {}});
           break;
         default: break;
       }
-    } else if (field == Field::kData) {
-      frames.push_back(Frame{object ? Value(Object{}) : Value(Array{}), {}});
-    } else if (field == Field::kMetadata) {
+    } else if (CurrentField == Field::kData) {
+      Frames.push_back(Frame{object ? Value(Object{}) : Value(Array{}), {}});
+    } else if (CurrentField == Field::kMetadata) {
       return Refuse(ec, "json: \"metadata\" members must be strings, not containers");
     }
-    ++depth;
+    ++Depth;
     return true;
   }
 
   bool End() {
-    --depth;
-    if (depth >= 1 && field == Field::kData) {
-      auto done = std::move(frames.back().value);
-      frames.pop_back();
+    --Depth;
+    if (Depth >= 1 && CurrentField == Field::kData) {
+      auto done = std::move(Frames.back().Container);
+      Frames.pop_back();
       PutData(std::move(done));
     }
     return true;
   }
 
   std::optional<Value> Number(std::string_view last, double parsed) {
-    number.append(last);
-    if (field != Field::kData || depth == 0) {
-      number.clear();
+    NumberText.append(last);
+    if (CurrentField != Field::kData || Depth == 0) {
+      NumberText.clear();
       return Value(parsed);
     }
     if (std::isinf(parsed)) {
-      number.clear();
+      NumberText.clear();
       return std::nullopt;
     }
     // The parser's own doubles can be 1-2 ULP off; from_chars rounds correctly.
     double d = parsed;
-    auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), d);
+    auto [ptr, ec] = std::from_chars(NumberText.data(), NumberText.data() + NumberText.size(), d);
     (void)ptr;
     if (ec != std::errc{}) {
       d = parsed;  // underflow: the parser's zero
     }
-    number.clear();
+    NumberText.clear();
     return Value(d);
   }
 
@@ -248,39 +248,39 @@ struct Handler {
   bool on_array_begin(boost::system::error_code& ec) { return Begin(ec, false); }
   bool on_array_end(std::size_t, boost::system::error_code&) { return End(); }
   bool on_key_part(std::string_view s, std::size_t, boost::system::error_code&) {
-    text.append(s);
+    Text.append(s);
     return true;
   }
   bool on_key(std::string_view s, std::size_t, boost::system::error_code&) {
-    text.append(s);
-    auto key = ToValidUtf8(std::move(text));
-    text.clear();
-    if (depth == 1) {
-      field = Classify(key);
-    } else if (field == Field::kData) {
-      frames.back().key = std::move(key);
-    } else if (field == Field::kMetadata) {
-      metadataKey = std::move(key);
+    Text.append(s);
+    auto key = toValidUtf8(std::move(Text));
+    Text.clear();
+    if (Depth == 1) {
+      CurrentField = classify(key);
+    } else if (CurrentField == Field::kData) {
+      Frames.back().Key = std::move(key);
+    } else if (CurrentField == Field::kMetadata) {
+      MetadataKey = std::move(key);
     }
     return true;
   }
   bool on_string_part(std::string_view s, std::size_t, boost::system::error_code&) {
-    text.append(s);
+    Text.append(s);
     return true;
   }
   bool on_string(std::string_view s, std::size_t, boost::system::error_code& ec) {
-    text.append(s);
-    auto value = ToValidUtf8(std::move(text));
-    text.clear();
+    Text.append(s);
+    auto value = toValidUtf8(std::move(Text));
+    Text.clear();
     return Scalar(ec, Value(std::move(value)), "a string");
   }
   bool on_number_part(std::string_view s, boost::system::error_code&) {
-    number.append(s);
+    NumberText.append(s);
     return true;
   }
   bool on_int64(std::int64_t i, std::string_view s, boost::system::error_code& ec) {
-    if (depth == 1 && field == Field::kTimestamp) {
-      number.clear();
+    if (Depth == 1 && CurrentField == Field::kTimestamp) {
+      NumberText.clear();
       return Scalar(ec, Value(i), "a number");
     }
     return Scalar(ec, Number(s, static_cast<double>(i)), "a number");
@@ -299,7 +299,7 @@ struct Handler {
   bool on_comment(std::string_view, boost::system::error_code&) { return true; }
 };
 
-boost::json::parse_options Options() {
+boost::json::parse_options options() {
   boost::json::parse_options opt;
   opt.max_depth = 10000;
   opt.allow_invalid_utf8 = true;
@@ -309,24 +309,24 @@ boost::json::parse_options Options() {
 }  // namespace
 
 struct EnvelopeReader::Impl {
-  boost::json::basic_parser<Handler> parser{Options()};
-  json::SurrogateMender mender;
-  std::string mended;
-  std::size_t fed = 0;
-  Status status = Status::kNeedMore;
-  std::string failure;
+  boost::json::basic_parser<Handler> Parser{options()};
+  json::SurrogateMender Mender;
+  std::string Mended;
+  std::size_t Fed = 0;
+  Status State = Status::kNeedMore;
+  std::string Failure;
 
   Status Parse(bool more) {
     boost::system::error_code ec;
-    parser.write_some(more, mended.data(), mended.size(), ec);
-    mended.clear();
+    Parser.write_some(more, Mended.data(), Mended.size(), ec);
+    Mended.clear();
     if (ec) {
-      failure =
-          parser.handler().failure.empty() ? "json: " + ec.message() : parser.handler().failure;
-      return status = Status::kRefused;
+      Failure =
+          Parser.handler().Failure.empty() ? "json: " + ec.message() : Parser.handler().Failure;
+      return State = Status::kRefused;
     }
-    if (parser.done()) {
-      return status = Status::kDone;
+    if (Parser.done()) {
+      return State = Status::kDone;
     }
     return Status::kNeedMore;
   }
@@ -337,44 +337,44 @@ EnvelopeReader::~EnvelopeReader() = default;
 
 EnvelopeReader::Status EnvelopeReader::Write(std::string_view piece) {
   auto& m = *impl_;
-  if (m.status != Status::kNeedMore || piece.empty()) {
-    return m.status;
+  if (m.State != Status::kNeedMore || piece.empty()) {
+    return m.State;
   }
-  auto room = kMaxValueBytes - m.fed;
+  auto room = kMaxValueBytes - m.Fed;
   bool capped = piece.size() > room;
   piece = piece.substr(0, room);
-  m.fed += piece.size();
-  m.mender.Feed(piece, m.mended);
+  m.Fed += piece.size();
+  m.Mender.Feed(piece, m.Mended);
   if (capped) {
-    m.mender.Finish(m.mended);
+    m.Mender.Finish(m.Mended);
   }
   auto status = m.Parse(true);
-  if (status == Status::kNeedMore && m.fed == kMaxValueBytes && capped) {
-    m.failure = "json: the first value is larger than 1048576 bytes";
-    return m.status = Status::kRefused;
+  if (status == Status::kNeedMore && m.Fed == kMaxValueBytes && capped) {
+    m.Failure = "json: the first value is larger than 1048576 bytes";
+    return m.State = Status::kRefused;
   }
   return status;
 }
 
 EnvelopeReader::Status EnvelopeReader::Finish() {
   auto& m = *impl_;
-  if (m.status != Status::kNeedMore) {
-    return m.status;
+  if (m.State != Status::kNeedMore) {
+    return m.State;
   }
-  m.mender.Finish(m.mended);
+  m.Mender.Finish(m.Mended);
   return m.Parse(false);
 }
 
 void EnvelopeReader::Fail(std::string text) {
-  impl_->failure = std::move(text);
-  impl_->status = Status::kRefused;
+  impl_->Failure = std::move(text);
+  impl_->State = Status::kRefused;
 }
 
-const std::string& EnvelopeReader::Failure() const { return impl_->failure; }
+const std::string& EnvelopeReader::Failure() const { return impl_->Failure; }
 
-MCPRequest& EnvelopeReader::Request() { return impl_->parser.handler().request; }
+MCPRequest& EnvelopeReader::Request() { return impl_->Parser.handler().Request; }
 
-boost::system::result<MCPRequest, std::string> ReadEnvelope(std::string_view body) {
+boost::system::result<MCPRequest, std::string> readEnvelope(std::string_view body) {
   EnvelopeReader reader;
   auto status = reader.Write(body);
   if (status == EnvelopeReader::Status::kNeedMore) {

@@ -42,6 +42,6 @@ class EnvelopeReader {
 };
 
 // The whole body at once (tests, fuzzing): the envelope, or the text of the refusal.
-[[nodiscard]] boost::system::result<MCPRequest, std::string> ReadEnvelope(std::string_view body);
+[[nodiscard]] boost::system::result<MCPRequest, std::string> readEnvelope(std::string_view body);
 
 }  // namespace quenlo

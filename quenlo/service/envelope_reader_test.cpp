@@ -17,13 +17,13 @@ using json::Value;
 using Status = EnvelopeReader::Status;
 
 struct Outcome {
-  Status status;
-  MCPRequest request;
-  std::string failure;
+  Status Result;
+  MCPRequest Request;
+  std::string Failure;
 };
 
-Outcome Read(std::string_view body) {
-  auto read = ReadEnvelope(body);
+Outcome read(std::string_view body) {
+  auto read = readEnvelope(body);
   if (!read) {
     return {Status::kRefused, {}, read.error()};
   }
@@ -31,7 +31,7 @@ Outcome Read(std::string_view body) {
 }
 
 // The same body fed one byte at a time.
-Outcome ReadByteByByte(std::string_view body) {
+Outcome readByteByByte(std::string_view body) {
   EnvelopeReader reader;
   Status status = Status::kNeedMore;
   for (char c : body) {
@@ -45,16 +45,16 @@ Outcome ReadByteByByte(std::string_view body) {
   }
   Outcome o{status, {}, reader.Failure()};
   if (status == Status::kDone) {
-    o.request = std::move(reader.Request());
+    o.Request = std::move(reader.Request());
   }
   return o;
 }
 
 TEST(EnvelopeReader, AcceptsAndRefusesBodiesByTheRules) {
   struct Case {
-    const char* name;
-    std::string body;
-    bool accepted;
+    const char* Name;
+    std::string Body;
+    bool Accepted;
   };
   const Case cases[] = {
       {"empty body", "", false},
@@ -104,35 +104,35 @@ TEST(EnvelopeReader, AcceptsAndRefusesBodiesByTheRules) {
       {"comment", R"({/*c*/})", false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto whole = Read(c.body);
-    EXPECT_EQ(whole.status, c.accepted ? Status::kDone : Status::kRefused) << whole.failure;
-    if (!c.accepted) {
-      EXPECT_FALSE(whole.failure.empty());
+    SCOPED_TRACE(c.Name);
+    auto whole = read(c.Body);
+    EXPECT_EQ(whole.Result, c.Accepted ? Status::kDone : Status::kRefused) << whole.Failure;
+    if (!c.Accepted) {
+      EXPECT_FALSE(whole.Failure.empty());
     }
-    auto pieces = ReadByteByByte(c.body);
-    EXPECT_EQ(pieces.status, whole.status) << pieces.failure;
+    auto pieces = readByteByByte(c.Body);
+    EXPECT_EQ(pieces.Result, whole.Result) << pieces.Failure;
   }
 }
 
 TEST(EnvelopeReader, FillsTheFields) {
   auto o =
-      Read(R"({"data":{"format":"%Y","interval":2.9,"n":[1,null,"x"]},"type":"get_current_time",)"
+      read(R"({"data":{"format":"%Y","interval":2.9,"n":[1,null,"x"]},"type":"get_current_time",)"
            R"("metadata":{"a":"b","c":null},"timestamp":-42} trailing)");
-  ASSERT_EQ(o.status, Status::kDone) << o.failure;
-  EXPECT_EQ(o.request.Type, "get_current_time");
-  EXPECT_EQ(o.request.Timestamp, -42);
-  EXPECT_EQ(o.request.Metadata, (std::map<std::string, std::string>{{"a", "b"}, {"c", ""}}));
+  ASSERT_EQ(o.Result, Status::kDone) << o.Failure;
+  EXPECT_EQ(o.Request.Type, "get_current_time");
+  EXPECT_EQ(o.Request.Timestamp, -42);
+  EXPECT_EQ(o.Request.Metadata, (std::map<std::string, std::string>{{"a", "b"}, {"c", ""}}));
   Object data{{"format", Value("%Y")},
               {"interval", Value(2.9)},
               {"n", Value(Array{Value(1.0), Value(nullptr), Value("x")})}};
-  EXPECT_EQ(o.request.Data, Value(data));
+  EXPECT_EQ(o.Request.Data, Value(data));
 }
 
 TEST(EnvelopeReader, MatchesKeysExactlyThenByCaseFolding) {
   struct Case {
-    std::string body;
-    std::string type;
+    std::string Body;
+    std::string Type;
   };
   const Case cases[] = {
       {R"({"TYPE":"a"})", "a"},
@@ -146,38 +146,38 @@ TEST(EnvelopeReader, MatchesKeysExactlyThenByCaseFolding) {
       {"{\"t\xC4\xB1me\":1,\"type\":\"a\"}", "a"},       // dotless i is no "i"
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.body);
-    auto o = Read(c.body);
-    ASSERT_EQ(o.status, Status::kDone) << o.failure;
-    EXPECT_EQ(o.request.Type, c.type);
+    SCOPED_TRACE(c.Body);
+    auto o = read(c.Body);
+    ASSERT_EQ(o.Result, Status::kDone) << o.Failure;
+    EXPECT_EQ(o.Request.Type, c.Type);
   }
-  auto folded = Read("{\"time\xC5\xBFtamp\":5}");
-  ASSERT_EQ(folded.status, Status::kDone);
-  EXPECT_EQ(folded.request.Timestamp, 5);
-  auto kelvin = Read(
+  auto folded = read("{\"time\xC5\xBFtamp\":5}");
+  ASSERT_EQ(folded.Result, Status::kDone);
+  EXPECT_EQ(folded.Request.Timestamp, 5);
+  auto kelvin = read(
       "{\"metadata\":{},\"\xE2\x84\xAA"
       "ey\":1,\"data\":{\"\xE2\x84\xAA\":1}}");
-  EXPECT_EQ(kelvin.status, Status::kDone);
-  auto tmeta = Read("{\"metadata\":{},\"TIMESTAMP\":\"x\"}");
-  EXPECT_EQ(tmeta.status, Status::kRefused);
+  EXPECT_EQ(kelvin.Result, Status::kDone);
+  auto tmeta = read("{\"metadata\":{},\"TIMESTAMP\":\"x\"}");
+  EXPECT_EQ(tmeta.Result, Status::kRefused);
 }
 
 TEST(EnvelopeReader, ReplacesInvalidTextWithReplacementCharacters) {
-  auto o = Read(
+  auto o = read(
       "{\"type\":\"a\xFF\xC0\xAF"
       R"(\ud800\udc00\ud800x\udc00\ud83d\ude00\ud800\u0041")"
       "}");
-  ASSERT_EQ(o.status, Status::kDone) << o.failure;
-  EXPECT_EQ(o.request.Type,
+  ASSERT_EQ(o.Result, Status::kDone) << o.Failure;
+  EXPECT_EQ(o.Request.Type,
             "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xF0\x90\x80\x80\xEF\xBF\xBDx\xEF\xBF\xBD"
             "\xF0\x9F\x98\x80\xEF\xBF\xBD"
             "A");
 }
 
 TEST(EnvelopeReader, ResolvesNumbersToTheNearestDouble) {
-  auto o = Read(R"({"data":[18512.5e-167, 2.2250738585072011e-308, -0, 1E2, 9007199254740993]})");
-  ASSERT_EQ(o.status, Status::kDone) << o.failure;
-  const auto& a = std::get<Array>(o.request.Data.v);
+  auto o = read(R"({"data":[18512.5e-167, 2.2250738585072011e-308, -0, 1E2, 9007199254740993]})");
+  ASSERT_EQ(o.Result, Status::kDone) << o.Failure;
+  const auto& a = std::get<Array>(o.Request.Data.Held);
   EXPECT_EQ(*a[0].AsDouble(), 18512.5e-167);
   EXPECT_EQ(*a[1].AsDouble(), 2.2250738585072011e-308);
   EXPECT_EQ(*a[2].AsDouble(), 0.0);
@@ -185,15 +185,15 @@ TEST(EnvelopeReader, ResolvesNumbersToTheNearestDouble) {
   EXPECT_EQ(*a[4].AsDouble(), 9007199254740992.0);
 }
 
-std::string Nested(int depth) {
+std::string nested(int depth) {
   // The outermost object is level 1; the rest are arrays under "data".
   return R"({"data":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
 }
 
 TEST(EnvelopeReader, NestsAtMostTenThousandLevels) {
-  EXPECT_EQ(Read(Nested(10000)).status, Status::kDone);
-  EXPECT_EQ(Read(Nested(10001)).status, Status::kRefused);
-  EXPECT_EQ(Read(R"({"x":)" + std::string(9999, '[') + std::string(9999, ']') + "}").status,
+  EXPECT_EQ(read(nested(10000)).Result, Status::kDone);
+  EXPECT_EQ(read(nested(10001)).Result, Status::kRefused);
+  EXPECT_EQ(read(R"({"x":)" + std::string(9999, '[') + std::string(9999, ']') + "}").Result,
             Status::kDone);
 }
 
@@ -203,11 +203,11 @@ TEST(EnvelopeReader, RefusesAFirstValueLargerThanOneMebibyte) {
     return R"({"x":")" + std::string(valueBytes - 8, 'a') + R"("})";
   };
   auto exact = filler(EnvelopeReader::kMaxValueBytes);
-  EXPECT_EQ(Read(exact).status, Status::kDone);
-  EXPECT_EQ(Read(exact + std::string(5000000, ' ')).status, Status::kDone);
-  auto over = Read(filler(EnvelopeReader::kMaxValueBytes + 1));
-  EXPECT_EQ(over.status, Status::kRefused);
-  EXPECT_NE(over.failure.find("1048576"), std::string::npos);
+  EXPECT_EQ(read(exact).Result, Status::kDone);
+  EXPECT_EQ(read(exact + std::string(5000000, ' ')).Result, Status::kDone);
+  auto over = read(filler(EnvelopeReader::kMaxValueBytes + 1));
+  EXPECT_EQ(over.Result, Status::kRefused);
+  EXPECT_NE(over.Failure.find("1048576"), std::string::npos);
   // Fed in pieces, the refusal comes without the rest of the body.
   EnvelopeReader reader;
   std::string piece(65536, ' ');
@@ -239,7 +239,7 @@ class JsonTestSuite : public ::testing::Test {
 };
 
 // The suite's cases of one kind ('y' must be accepted, 'n' refused, 'i' either), by file name.
-std::vector<std::filesystem::path> SuiteCases(char kind) {
+std::vector<std::filesystem::path> suiteCases(char kind) {
   std::vector<std::filesystem::path> cases;
   for (const auto& entry : std::filesystem::directory_iterator(JSONTESTSUITE_DIR)) {
     if (entry.path().filename().string().front() == kind) {
@@ -249,7 +249,7 @@ std::vector<std::filesystem::path> SuiteCases(char kind) {
   return cases;
 }
 
-bool StartsWithObjectOrNull(std::string_view body) {
+bool startsWithObjectOrNull(std::string_view body) {
   auto first = body.find_first_not_of(" \t\r\n");
   return first != std::string_view::npos && (body[first] == '{' || body[first] == 'n');
 }
@@ -257,15 +257,15 @@ bool StartsWithObjectOrNull(std::string_view body) {
 // Every well-formed text is accepted as the value of a field the envelope does not know, and
 // alone when it is an object or null, the only first values an envelope may be.
 TEST_F(JsonTestSuite, AcceptsEveryValidTextUnderAnUnknownKeyAndObjectsAndNullAlone) {
-  auto cases = SuiteCases('y');
+  auto cases = suiteCases('y');
   ASSERT_FALSE(cases.empty());
   for (const auto& path : cases) {
     SCOPED_TRACE(path.filename().string());
     auto body = Contents(path);
-    auto plain = Read(body);
-    EXPECT_EQ(plain.status == Status::kDone, StartsWithObjectOrNull(body)) << plain.failure;
-    auto wrapped = Read("{\"x\":" + body + "}");
-    EXPECT_EQ(wrapped.status, Status::kDone) << wrapped.failure;
+    auto plain = read(body);
+    EXPECT_EQ(plain.Result == Status::kDone, startsWithObjectOrNull(body)) << plain.Failure;
+    auto wrapped = read("{\"x\":" + body + "}");
+    EXPECT_EQ(wrapped.Result, Status::kDone) << wrapped.Failure;
   }
 }
 
@@ -282,13 +282,13 @@ TEST_F(JsonTestSuite, RefusesEveryInvalidTextExceptAnObjectFollowedByJunk) {
       "n_structure_object_with_trailing_garbage.json",
       "n_structure_trailing_#.json",
   };
-  auto cases = SuiteCases('n');
+  auto cases = suiteCases('n');
   ASSERT_FALSE(cases.empty());
   for (const auto& path : cases) {
     auto name = path.filename().string();
     SCOPED_TRACE(name);
-    auto plain = Read(Contents(path));
-    EXPECT_EQ(plain.status == Status::kDone, firstValueThenJunk.count(name) == 1) << plain.failure;
+    auto plain = read(Contents(path));
+    EXPECT_EQ(plain.Result == Status::kDone, firstValueThenJunk.count(name) == 1) << plain.Failure;
   }
 }
 
@@ -305,13 +305,13 @@ TEST_F(JsonTestSuite, DecidesImplementationDefinedCasesAsDocumented) {
       "i_string_utf16LE_no_BOM.json",
       "i_structure_UTF-8_BOM_empty_object.json",
   };
-  auto cases = SuiteCases('i');
+  auto cases = suiteCases('i');
   ASSERT_FALSE(cases.empty());
   for (const auto& path : cases) {
     auto name = path.filename().string();
     SCOPED_TRACE(name);
-    auto wrapped = Read("{\"x\":" + Contents(path) + "}");
-    EXPECT_EQ(wrapped.status == Status::kDone, refused.count(name) == 0) << wrapped.failure;
+    auto wrapped = read("{\"x\":" + Contents(path) + "}");
+    EXPECT_EQ(wrapped.Result == Status::kDone, refused.count(name) == 0) << wrapped.Failure;
   }
 }
 

@@ -5,25 +5,25 @@
 
 namespace quenlo {
 
-boost::system::result<std::string> WriteResponseLine(const MCPResponse& response) {
+boost::system::result<std::string> writeResponseLine(const MCPResponse& response) {
   std::string out = R"({"success":)";
   out += response.Success ? "true" : "false";
   if (!response.Message.empty()) {
     out += R"(,"message":)";
-    json::AppendString(out, response.Message);
+    json::appendString(out, response.Message);
   }
   if (!response.Data.IsNull()) {
     out += R"(,"data":)";
-    if (auto appended = json::AppendValue(out, response.Data); !appended) {
+    if (auto appended = json::appendValue(out, response.Data); !appended) {
       return appended.error();
     }
   }
   if (!response.RequestID.empty()) {
     out += R"(,"request_id":)";
-    json::AppendString(out, response.RequestID);
+    json::appendString(out, response.RequestID);
   }
   out += R"(,"timestamp":)";
-  json::AppendInt(out, response.Timestamp);
+  json::appendInt(out, response.Timestamp);
   out += "}\n";
   return out;
 }

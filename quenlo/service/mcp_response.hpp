@@ -18,6 +18,6 @@ struct MCPResponse {
 };
 
 // The envelope as compact JSON in field order, plus one line feed.
-[[nodiscard]] boost::system::result<std::string> WriteResponseLine(const MCPResponse& response);
+[[nodiscard]] boost::system::result<std::string> writeResponseLine(const MCPResponse& response);
 
 }  // namespace quenlo

@@ -9,9 +9,9 @@ namespace {
 
 TEST(MCPResponse, LeavesOutEmptyFieldsButNotAnEmptyResult) {
   MCPResponse empty;
-  EXPECT_EQ(*WriteResponseLine(empty), "{\"success\":false,\"timestamp\":0}\n");
+  EXPECT_EQ(*writeResponseLine(empty), "{\"success\":false,\"timestamp\":0}\n");
   MCPResponse full{true, "m", json::Value(json::Object{}), "req-1-abcdef01", -5};
-  EXPECT_EQ(*WriteResponseLine(full),
+  EXPECT_EQ(*writeResponseLine(full),
             "{\"success\":true,\"message\":\"m\",\"data\":{},\"request_id\":\"req-1-abcdef01\","
             "\"timestamp\":-5}\n");
 }
@@ -19,7 +19,7 @@ TEST(MCPResponse, LeavesOutEmptyFieldsButNotAnEmptyResult) {
 TEST(MCPResponse, ANumberJSONCannotHoldIsRefused) {
   MCPResponse response{true, "", json::Value(json::Object{{"x", json::Value(std::nan(""))}}), "",
                        0};
-  auto line = WriteResponseLine(response);
+  auto line = writeResponseLine(response);
   ASSERT_FALSE(line);
 }
 

@@ -6,13 +6,13 @@
 
 namespace quenlo {
 
-std::string NewRequestID() {
+std::string newRequestId() {
   auto started = timefmt::Moment::Now();  // read before the UUID is drawn
-  auto uuid = NewUuid();
+  auto uuid = newUuid();
   if (!uuid) {
     throw http::RequestAbort(uuid.error().message());
   }
-  return "req-" + std::to_string(started.unixNanos) + "-" + uuid->substr(0, 8);
+  return "req-" + std::to_string(started.UnixNanos) + "-" + uuid->substr(0, 8);
 }
 
 }  // namespace quenlo

@@ -7,6 +7,6 @@ namespace quenlo {
 
 // "req-" + the wall clock in Unix nanoseconds + "-" + 8 random hex digits. A failing random
 // source aborts the request in hand (http::RequestAbort).
-[[nodiscard]] std::string NewRequestID();
+[[nodiscard]] std::string newRequestId();
 
 }  // namespace quenlo

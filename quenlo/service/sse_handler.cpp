@@ -28,14 +28,14 @@ using Clock = std::chrono::steady_clock;
 
 // `interval` tick units; intervals beyond what the clock holds tick at its longest duration (about
 // 292 years when the unit is a second).
-Clock::duration Period(std::int64_t interval, Clock::duration unit) {
+Clock::duration period(std::int64_t interval, Clock::duration unit) {
   if (interval >= Clock::duration::max() / unit) {
     return Clock::duration::max();
   }
   return unit * interval;
 }
 
-Clock::time_point SaturatingAdd(Clock::time_point t, Clock::duration d) {
+Clock::time_point saturatingAdd(Clock::time_point t, Clock::duration d) {
   if (t.time_since_epoch().count() >
       Clock::time_point::max().time_since_epoch().count() - d.count()) {
     return Clock::time_point::max();
@@ -45,12 +45,12 @@ Clock::time_point SaturatingAdd(Clock::time_point t, Clock::duration d) {
 
 constexpr std::string_view kKeepAliveComment = ":\n\n";
 
-std::string WelcomeEvent(const std::string& clientID) {
+std::string welcomeEvent(const std::string& clientID) {
   return "event: welcome\ndata: {\"message\": \"SSE连接已建立\", \"client_id\": \"" + clientID +
          "\"}\n\n";
 }
 
-std::string TimeUpdateEvent(const timefmt::Moment& moment, std::string_view format,
+std::string timeUpdateEvent(const timefmt::Moment& moment, std::string_view format,
                             std::int64_t interval, std::string& rendering) {
   rendering.clear();
   if (!format.empty()) {
@@ -59,14 +59,14 @@ std::string TimeUpdateEvent(const timefmt::Moment& moment, std::string_view form
     }
   }
   if (rendering.empty()) {
-    rendering = timefmt::DefaultRendering(moment);
+    rendering = timefmt::defaultRendering(moment);
   }
   std::string event = "event: time_update\ndata: {\"current_time\":";
-  json::AppendString(event, rendering);
+  json::appendString(event, rendering);
   event += ",\"interval\":";
-  json::AppendInt(event, interval);
+  json::appendInt(event, interval);
   event += ",\"timestamp\":";
-  json::AppendInt(event, moment.UnixSeconds());
+  json::appendInt(event, moment.UnixSeconds());
   event += "}\n\n";
   return event;
 }
@@ -76,11 +76,11 @@ std::string TimeUpdateEvent(const timefmt::Moment& moment, std::string_view form
 class EventsOfTheSecond {
  public:
   struct Event {
-    const timefmt::NamedZone* zone;
-    std::int64_t interval;
-    std::string format;
-    std::string rendering;
-    std::string text;
+    const timefmt::NamedZone* Zone;
+    std::int64_t Interval;
+    std::string Format;
+    std::string Rendering;
+    std::string Text;
   };
 
   const Event& Get(const timefmt::Moment& moment, std::string_view format, std::int64_t interval) {
@@ -93,7 +93,7 @@ class EventsOfTheSecond {
       events_.clear();
     }
     for (auto& event : events_) {
-      if (event.zone == moment.zone && event.interval == interval && event.format == format) {
+      if (event.Zone == moment.Zone && event.Interval == interval && event.Format == format) {
         return event;
       }
     }
@@ -108,10 +108,10 @@ class EventsOfTheSecond {
 
   static const Event& Render(Event& event, const timefmt::Moment& moment, std::string_view format,
                              std::int64_t interval) {
-    event.zone = moment.zone;
-    event.interval = interval;
-    event.format.assign(format);
-    event.text = TimeUpdateEvent(moment, format, interval, event.rendering);
+    event.Zone = moment.Zone;
+    event.Interval = interval;
+    event.Format.assign(format);
+    event.Text = timeUpdateEvent(moment, format, interval, event.Rendering);
     return event;
   }
 
@@ -122,19 +122,19 @@ class EventsOfTheSecond {
 
 // A zone is asked for by name (none: the server's own); an unknown one is refused before the
 // stream begins.
-boost::system::result<const timefmt::NamedZone*> RequestedZone(std::string_view rawQuery) {
-  auto name = url::FormValue(rawQuery, "timezone");
+boost::system::result<const timefmt::NamedZone*> requestedZone(std::string_view rawQuery) {
+  auto name = url::formValue(rawQuery, "timezone");
   if (name.empty()) {
     return nullptr;
   }
-  const auto* zone = timefmt::FindZone(name);
+  const auto* zone = timefmt::findZone(name);
   if (zone == nullptr) {
     return make_error_code(Errc::kUnknownTimeZone);
   }
   return zone;
 }
 
-void SetStreamFields(http::Headers& h) {
+void setStreamFields(http::Headers& h) {
   h.Set("Content-Type", "text/event-stream");
   h.Set("Cache-Control", "no-cache");
   h.Set("Connection", "keep-alive");
@@ -147,8 +147,8 @@ void SetStreamFields(http::Headers& h) {
 // message or the request's cancellation wakes it early.
 struct Waiter {
   explicit Waiter(const asio::any_io_executor& ex)
-      : entry(asio::use_service<TickWheel>(asio::query(ex, asio::execution::context))) {}
-  TickWheel::Entry entry;
+      : Entry(asio::use_service<TickWheel>(asio::query(ex, asio::execution::context))) {}
+  TickWheel::Entry Entry;
 };
 
 // An open stream between its events: what it sends next and when. The coroutine that sends keeps
@@ -162,7 +162,7 @@ class TimeStream {
              StreamTiming timing);
   ~TimeStream() {
     // The ticker stops with the waiter, then the client is removed.
-    waiter_->entry.Wake();
+    waiter_->Entry.Wake();
     manager_->RemoveClient(client_->ID);
   }
   TimeStream(const TimeStream&) = delete;
@@ -173,7 +173,7 @@ class TimeStream {
   [[nodiscard]] std::string_view Pending() const { return pending_; }
   // Drops what Pending held once it has been written.
   void Written() { message_.clear(); }
-  auto Wait() { return waiter_->entry.Wait(wakeAt_, asio::use_awaitable); }
+  auto Wait() { return waiter_->Entry.Wait(wakeAt_, asio::use_awaitable); }
 
  private:
   const timefmt::NamedZone* zone_;
@@ -198,15 +198,15 @@ TimeStream::TimeStream(http::ResponseWriter& w, http::Request& r,
     : zone_(zone),
       manager_(std::move(manager)),
       waiter_(std::make_shared<Waiter>(ex)),
-      format_(url::FormValue(r.RawQuery(), "format")),
-      interval_(StreamInterval(url::FormValue(r.RawQuery(), "interval"))),
-      period_(Period(interval_, timing.tickUnit)),
-      keepAlive_(timing.keepAlive),
+      format_(url::formValue(r.RawQuery(), "format")),
+      interval_(streamInterval(url::formValue(r.RawQuery(), "interval"))),
+      period_(period(interval_, timing.TickUnit)),
+      keepAlive_(timing.KeepAlive),
       lastWrite_(Clock::now()),
       random_(std::random_device{}()) {
-  nextTick_ = SaturatingAdd(lastWrite_, period_);
+  nextTick_ = saturatingAdd(lastWrite_, period_);
 
-  auto uuid = NewUuid();
+  auto uuid = newUuid();
   if (!uuid) {
     throw http::RequestAbort(uuid.error().message());
   }
@@ -215,19 +215,19 @@ TimeStream::TimeStream(http::ResponseWriter& w, http::Request& r,
   // A shutdown ends the stream like a departing client does.
   r.EndOnShutdown();
   r.OnCancelled([client = client_] {
-    log::Default().Info("SSE连接已关闭", {log::Text("client_id", client->ID)});
+    log::defaultLogger().Info("SSE连接已关闭", {log::text("client_id", client->ID)});
   });
-  r.OnCancelled([waiter = waiter_] { waiter->entry.Wake(); });
+  r.OnCancelled([waiter = waiter_] { waiter->Entry.Wake(); });
   // Messages come from other threads: the wake-up is posted to the stream's own, and only there
   // is the waiter looked at, so that it never ends its life on another thread.
   client_->Channel.SetWaker([weak = std::weak_ptr<Waiter>(waiter_), ex] {
     asio::post(ex, [weak] {
       if (auto waiter = weak.lock()) {
-        waiter->entry.Wake();
+        waiter->Entry.Wake();
       }
     });
   });
-  w.Write(WelcomeEvent(client_->ID));
+  w.Write(welcomeEvent(client_->ID));
 }
 
 TimeStream::Step TimeStream::Next(bool cancelled) {
@@ -235,7 +235,7 @@ TimeStream::Step TimeStream::Next(bool cancelled) {
   bool tick = now >= nextTick_;
   bool message = !client_->Channel.Empty();
   int ready = int{cancelled} + int{tick} + int{message};
-  auto keepAliveDue = SaturatingAdd(lastWrite_, keepAlive_);
+  auto keepAliveDue = saturatingAdd(lastWrite_, keepAlive_);
   if (ready == 0 && now >= keepAliveDue) {
     pending_ = kKeepAliveComment;
     lastWrite_ = now;
@@ -254,17 +254,17 @@ TimeStream::Step TimeStream::Next(bool cancelled) {
     // The tick carries the wall-clock moment it fell due; ticks missed meanwhile are dropped.
     auto late = now - nextTick_;
     auto moment = timefmt::Moment::Now();
-    moment.unixNanos -= std::chrono::duration_cast<std::chrono::nanoseconds>(late).count();
-    moment.zone = zone_;
+    moment.UnixNanos -= std::chrono::duration_cast<std::chrono::nanoseconds>(late).count();
+    moment.Zone = zone_;
     auto missed = late / period_;
-    nextTick_ = SaturatingAdd(nextTick_, period_ * (missed + 1));
+    nextTick_ = saturatingAdd(nextTick_, period_ * (missed + 1));
     thread_local EventsOfTheSecond events;
     const auto& event = events.Get(moment, format_, interval_);
-    pending_ = event.text;
+    pending_ = event.Text;
     lastWrite_ = now;
-    if (auto& logger = log::Default(); logger.Enabled(log::Level::kDebug)) {
+    if (auto& logger = log::defaultLogger(); logger.Enabled(log::Level::kDebug)) {
       logger.Debug("发送SSE时间更新",
-                   {log::Text("client_id", client_->ID), log::Text("time", event.rendering)});
+                   {log::text("client_id", client_->ID), log::text("time", event.Rendering)});
     }
     return Step::kWrite;
   }
@@ -272,7 +272,7 @@ TimeStream::Step TimeStream::Next(bool cancelled) {
   if (!queued) {  // taken by nothing else, so only when the queue was closed meanwhile
     return Step::kEnd;
   }
-  message_ = BroadcastEvent(*queued);
+  message_ = broadcastEvent(*queued);
   pending_ = message_;
   lastWrite_ = now;
   return Step::kWrite;
@@ -280,7 +280,7 @@ TimeStream::Step TimeStream::Next(bool cancelled) {
 
 }  // namespace
 
-std::string BroadcastEvent(std::string_view message) {
+std::string broadcastEvent(std::string_view message) {
   std::string event = "event: broadcast\n";
   for (;;) {
     auto end = message.find_first_of("\r\n");
@@ -300,12 +300,12 @@ std::string BroadcastEvent(std::string_view message) {
 
 asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
                                 std::shared_ptr<SSEManager> manager, StreamTiming timing) {
-  auto zone = RequestedZone(r.RawQuery());
+  auto zone = requestedZone(r.RawQuery());
   if (!zone) {
     http::replyError(w, 400, zone.error().message());
     co_return;
   }
-  SetStreamFields(w.Header());
+  setStreamFields(w.Header());
   TimeStream stream(w, r, std::move(manager), *zone, co_await asio::this_coro::executor, timing);
   if (co_await w.Flush()) {
     co_return;  // the peer is gone: the cancellation has fired and said so

@@ -17,8 +17,8 @@ inline constexpr std::chrono::seconds kStreamKeepAlive{15};
 
 // The stream's units of time: an `interval` counts tick units (seconds, but tests tick faster).
 struct StreamTiming {
-  std::chrono::steady_clock::duration tickUnit = std::chrono::seconds(1);
-  std::chrono::steady_clock::duration keepAlive = kStreamKeepAlive;
+  std::chrono::steady_clock::duration TickUnit = std::chrono::seconds(1);
+  std::chrono::steady_clock::duration KeepAlive = kStreamKeepAlive;
 };
 
 boost::asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
@@ -27,6 +27,6 @@ boost::asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r
 
 // A `broadcast` event; each line of the message gets a data line of its own, so no message can
 // add fields to the event.
-[[nodiscard]] std::string BroadcastEvent(std::string_view message);
+[[nodiscard]] std::string broadcastEvent(std::string_view message);
 
 }  // namespace quenlo

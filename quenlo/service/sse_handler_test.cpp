@@ -24,7 +24,7 @@ const std::regex kWelcome(
 
 class SSETest : public ::testing::Test {
  protected:
-  SSETest() : manager(NewSSEManager()) { RegisterRoutes(router, manager, {.tickUnit = kTick}); }
+  SSETest() : manager_(NewSSEManager()) { registerRoutes(router_, manager_, {.TickUnit = kTick}); }
 
   // Opens a stream and returns its client ID once the welcome event has arrived.
   std::string Open(RawConnection& conn, std::string_view query, std::string& seen) {
@@ -42,7 +42,7 @@ class SSETest : public ::testing::Test {
 
   size_t CloseRecords(const std::string& id) {
     size_t n = 0;
-    for (const auto& record : log.Records()) {
+    for (const auto& record : log_.Records()) {
       n += record == "level=INFO msg=SSE连接已关闭 client_id=" + id;
     }
     return n;
@@ -59,13 +59,13 @@ class SSETest : public ::testing::Test {
     return true;
   }
 
-  CapturedLog log;
-  std::shared_ptr<SSEManager> manager;
-  http::Router router;
+  CapturedLog log_;
+  std::shared_ptr<SSEManager> manager_;
+  http::Router router_;
 };
 
 TEST_F(SSETest, GreetsOverChunkedHttp11AndRegistersTheClient) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   RawConnection conn(server.Port());
   std::string seen;
   auto id = Open(conn, "", seen);
@@ -78,22 +78,22 @@ TEST_F(SSETest, GreetsOverChunkedHttp11AndRegistersTheClient) {
   EXPECT_NE(head.find("\r\nTransfer-Encoding: chunked\r\n"), std::string::npos);
   // The welcome event is 109 bytes: one chunk of hex 6d.
   EXPECT_NE(seen.find("\r\n\r\n6d\r\nevent: welcome"), std::string::npos) << seen;
-  EXPECT_NE(manager->Find(id), nullptr);
+  EXPECT_NE(manager_->Find(id), nullptr);
   EXPECT_EQ(CloseRecords(id), 0u);
 }
 
 TEST_F(SSETest, RendersTicksInANamedZoneAndRefusesAnUnknownOne) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   {
     RawConnection conn(server.Port());
     conn.Send("GET /sse?timezone=Nowhere%2FCity HTTP/1.1\r\nHost: t\r\n\r\n");
     auto r = conn.ReadResponse();
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, 400);
-    EXPECT_EQ(r->body, "未知的时区\n");
+    EXPECT_EQ(r->Status, 400);
+    EXPECT_EQ(r->Body, "未知的时区\n");
     EXPECT_FALSE(r->HasHeader("cache-control"));
-    EXPECT_EQ(manager->ClientCount(), 0u);
-    EXPECT_TRUE(log.Records().empty());
+    EXPECT_EQ(manager_->ClientCount(), 0u);
+    EXPECT_TRUE(log_.Records().empty());
   }
   RawConnection conn(server.Port());
   std::string seen;
@@ -103,13 +103,13 @@ TEST_F(SSETest, RendersTicksInANamedZoneAndRefusesAnUnknownOne) {
 }
 
 TEST_F(SSETest, AQuietStreamGetsCommentLinesAndAFrequentOneNone) {
-  router.Handle("/sse-quick", [this](http::ResponseWriter& w, http::Request& r) {
-    return handleSSE(w, r, manager, {.tickUnit = kTick, .keepAlive = 100ms});
+  router_.Handle("/sse-quick", [this](http::ResponseWriter& w, http::Request& r) {
+    return handleSSE(w, r, manager_, {.TickUnit = kTick, .KeepAlive = 100ms});
   });
-  router.Handle("/sse-second", [this](http::ResponseWriter& w, http::Request& r) {
-    return handleSSE(w, r, manager, {.tickUnit = kTick, .keepAlive = 1s});
+  router_.Handle("/sse-second", [this](http::ResponseWriter& w, http::Request& r) {
+    return handleSSE(w, r, manager_, {.TickUnit = kTick, .KeepAlive = 1s});
   });
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   {
     // Ticks every 1 s (20 units), nothing else to say: a comment after each 100 ms of silence.
     RawConnection conn(server.Port());
@@ -133,7 +133,7 @@ TEST_F(SSETest, AQuietStreamGetsCommentLinesAndAFrequentOneNone) {
 }
 
 TEST_F(SSETest, StreamsOverHttp10WithoutChunks) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   RawConnection conn(server.Port());
   conn.Send("GET /sse?interval=1 HTTP/1.0\r\n\r\n");
   auto seen = conn.ReadUntil("event: time_update", 3000ms);
@@ -145,7 +145,7 @@ TEST_F(SSETest, StreamsOverHttp10WithoutChunks) {
 }
 
 TEST_F(SSETest, TicksOneIntervalAfterTheWelcomeWithAFallbackRendering) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   RawConnection conn(server.Port());
   std::string seen;
   auto opened = std::chrono::steady_clock::now();
@@ -159,13 +159,13 @@ TEST_F(SSETest, TicksOneIntervalAfterTheWelcomeWithAFallbackRendering) {
   std::smatch m;
   ASSERT_TRUE(std::regex_search(update, m, payload)) << update;
   EXPECT_NEAR(std::stod(m[3].str()), static_cast<double>(std::time(nullptr)), 2);
-  for (const auto& record : log.Records()) {
+  for (const auto& record : log_.Records()) {
     EXPECT_EQ(record.find("ERROR"), std::string::npos) << record;
   }
 }
 
 TEST_F(SSETest, RendersTheRequestedLayout) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   RawConnection conn(server.Port());
   std::string seen;
   Open(conn, "?interval=1&format=%25Y-%25m-%25d+%25H:%25M:%25S", seen);
@@ -176,20 +176,20 @@ TEST_F(SSETest, RendersTheRequestedLayout) {
 }
 
 TEST_F(SSETest, ADisconnectEndsTheStreamAtOnce) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   RawConnection conn(server.Port());
   std::string seen;
   auto id = Open(conn, "?interval=100", seen);
-  ASSERT_EQ(manager->ClientCount(), 1u);
+  ASSERT_EQ(manager_->ClientCount(), 1u);
   conn.Close();
-  EXPECT_TRUE(WaitFor([&] { return manager->ClientCount() == 0; }, 1000ms));
+  EXPECT_TRUE(WaitFor([&] { return manager_->ClientCount() == 0; }, 1000ms));
   EXPECT_TRUE(WaitFor([&] { return CloseRecords(id) == 1; }, 1000ms));
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(CloseRecords(id), 1u);
 }
 
 TEST_F(SSETest, AStreamOutlivesTheWriteLimit) {
-  TestServer server(ShortLimits(), router.AsHandler());  // 400 ms write limit
+  TestServer server(shortLimits(), router_.AsHandler());  // 400 ms write limit
   RawConnection conn(server.Port());
   std::string seen;
   Open(conn, "?interval=10", seen);
@@ -208,11 +208,11 @@ TEST_F(SSETest, AStreamOutlivesTheWriteLimit) {
     updates += conn.ReadUntil("}\n\n", 500ms);
   }
   EXPECT_GE(count(), 2u) << updates;
-  EXPECT_EQ(manager->ClientCount(), 1u);
+  EXPECT_EQ(manager_->ClientCount(), 1u);
 }
 
 TEST_F(SSETest, AClientThatStopsReadingIsCutOff) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   RawConnection conn(server.Port());
   int small = 4096;
   setsockopt(conn.Fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -221,8 +221,8 @@ TEST_F(SSETest, AClientThatStopsReadingIsCutOff) {
   const std::string big(64 * 1024, 'x');
   auto cut = WaitFor(
       [&] {
-        manager->Broadcast(big);
-        return manager->ClientCount() == 0;
+        manager_->Broadcast(big);
+        return manager_->ClientCount() == 0;
       },
       5000ms);
   EXPECT_TRUE(cut);
@@ -230,13 +230,13 @@ TEST_F(SSETest, AClientThatStopsReadingIsCutOff) {
 }
 
 TEST_F(SSETest, BroadcastMessagesAreFramedLineByLine) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   RawConnection conn(server.Port());
   std::string seen;
   Open(conn, "?interval=1000", seen);
-  manager->Broadcast("hello");
-  manager->Broadcast("two\nlines\r\nevent: fake");
-  manager->Broadcast("");
+  manager_->Broadcast("hello");
+  manager_->Broadcast("two\nlines\r\nevent: fake");
+  manager_->Broadcast("");
   auto got = conn.ReadUntil("data: \n\n", 3000ms);
   EXPECT_NE(got.find("event: broadcast\ndata: hello\n\n"), std::string::npos) << got;
   EXPECT_NE(got.find("event: broadcast\ndata: two\ndata: lines\ndata: event: fake\n\n"),
@@ -246,7 +246,7 @@ TEST_F(SSETest, BroadcastMessagesAreFramedLineByLine) {
 }
 
 TEST_F(SSETest, ShutdownEndsOpenStreamsCleanly) {
-  TestServer server(ShortLimits(), router.AsHandler());
+  TestServer server(shortLimits(), router_.AsHandler());
   RawConnection a(server.Port());
   RawConnection b(server.Port());
   std::string seen;
@@ -260,14 +260,14 @@ TEST_F(SSETest, ShutdownEndsOpenStreamsCleanly) {
   EXPECT_EQ(rest.substr(rest.size() >= 5 ? rest.size() - 5 : 0), "0\r\n\r\n");
   EXPECT_EQ(CloseRecords(idA), 1u);
   EXPECT_EQ(CloseRecords(idB), 1u);
-  EXPECT_EQ(manager->ClientCount(), 0u);
+  EXPECT_EQ(manager_->ClientCount(), 0u);
 }
 
 TEST(BroadcastEvent, HasOneDataLinePerLine) {
-  EXPECT_EQ(BroadcastEvent("a"), "event: broadcast\ndata: a\n\n");
-  EXPECT_EQ(BroadcastEvent(""), "event: broadcast\ndata: \n\n");
-  EXPECT_EQ(BroadcastEvent("a\n"), "event: broadcast\ndata: a\ndata: \n\n");
-  EXPECT_EQ(BroadcastEvent("a\rb\r\nc"), "event: broadcast\ndata: a\ndata: b\ndata: c\n\n");
+  EXPECT_EQ(broadcastEvent("a"), "event: broadcast\ndata: a\n\n");
+  EXPECT_EQ(broadcastEvent(""), "event: broadcast\ndata: \n\n");
+  EXPECT_EQ(broadcastEvent("a\n"), "event: broadcast\ndata: a\ndata: \n\n");
+  EXPECT_EQ(broadcastEvent("a\rb\r\nc"), "event: broadcast\ndata: a\ndata: b\ndata: c\n\n");
 }
 
 }  // namespace

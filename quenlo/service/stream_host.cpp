@@ -5,9 +5,9 @@
 
 namespace quenlo {
 
-std::string_view StreamHost(const http::Request& r) {
+std::string_view streamHost(const http::Request& r) {
   const auto* host = r.Fields().Get("Host");
-  return host != nullptr && url::IsHostAndPort(*host) ? std::string_view(*host)
+  return host != nullptr && url::isHostAndPort(*host) ? std::string_view(*host)
                                                        : kDefaultStreamHost;
 }
 

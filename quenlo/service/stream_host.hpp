@@ -9,6 +9,6 @@ namespace quenlo {
 
 // The Host field names where the caller reached us, behind a proxy too; only a well-formed
 // host[:port] is taken, otherwise localhost:8080. The view lives as long as the request.
-[[nodiscard]] std::string_view StreamHost(const http::Request& r);
+[[nodiscard]] std::string_view streamHost(const http::Request& r);
 
 }  // namespace quenlo

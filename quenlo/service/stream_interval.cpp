@@ -5,7 +5,7 @@
 namespace quenlo {
 namespace {
 
-bool IsSkippedSpace(char32_t c) {
+bool isSkippedSpace(char32_t c) {
   switch (c) {
     case 0x09:
     case 0x0B:
@@ -26,15 +26,15 @@ bool IsSkippedSpace(char32_t c) {
 
 }  // namespace
 
-std::optional<std::int64_t> ReadLeadingInteger(std::string_view text) {
+std::optional<std::int64_t> readLeadingInteger(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     if (text[i] == '\n') {
       return std::nullopt;
     }
     char32_t c = 0;
-    auto length = util::DecodeRune(text, i, c);
-    if (length == 0 || !IsSkippedSpace(c)) {
+    auto length = util::decodeRune(text, i, c);
+    if (length == 0 || !isSkippedSpace(c)) {
       break;
     }
     i += length;
@@ -65,10 +65,10 @@ std::optional<std::int64_t> ReadLeadingInteger(std::string_view text) {
   return value;
 }
 
-std::int64_t StreamInterval(std::string_view queryValue) {
+std::int64_t streamInterval(std::string_view queryValue) {
   std::int64_t interval = 1;
   if (!queryValue.empty()) {
-    if (auto read = ReadLeadingInteger(queryValue)) {
+    if (auto read = readLeadingInteger(queryValue)) {
       interval = *read;
     }
   }

@@ -9,8 +9,8 @@ namespace {
 
 TEST(StreamInterval, ReadsTheQueryValueByTheRules) {
   struct Case {
-    const char* query;
-    std::int64_t interval;
+    const char* Query;
+    std::int64_t Interval;
   };
   const Case cases[] = {
       {"", 1},
@@ -43,16 +43,16 @@ TEST(StreamInterval, ReadsTheQueryValueByTheRules) {
       {"interval=007", 7},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(StreamInterval(url::FormValue(c.query, "interval")), c.interval) << c.query;
+    EXPECT_EQ(streamInterval(url::formValue(c.Query, "interval")), c.Interval) << c.Query;
   }
 }
 
 TEST(StreamInterval, ReadsTheFullSignedRange) {
-  EXPECT_EQ(ReadLeadingInteger("-9223372036854775808"), INT64_MIN);
-  EXPECT_EQ(ReadLeadingInteger("-9223372036854775809"), std::nullopt);
-  EXPECT_EQ(ReadLeadingInteger("\t-12x"), -12);
-  EXPECT_EQ(ReadLeadingInteger("\r\n5"), std::nullopt);
-  EXPECT_EQ(ReadLeadingInteger("\xff"
+  EXPECT_EQ(readLeadingInteger("-9223372036854775808"), INT64_MIN);
+  EXPECT_EQ(readLeadingInteger("-9223372036854775809"), std::nullopt);
+  EXPECT_EQ(readLeadingInteger("\t-12x"), -12);
+  EXPECT_EQ(readLeadingInteger("\r\n5"), std::nullopt);
+  EXPECT_EQ(readLeadingInteger("\xff"
                                "5"),
             std::nullopt);
 }

@@ -16,7 +16,7 @@ namespace {
 constexpr std::string_view kInvalidBody = "无效的请求体";
 constexpr std::string_view kUnsupportedType = "不支持的请求类型";
 
-OperationOutcome Dispatch(const MCPRequest& request, std::string_view streamHost) {
+OperationOutcome dispatch(const MCPRequest& request, std::string_view streamHost) {
   if (request.Type == "get_current_time") {
     return handleGetCurrentTimeRequest(request.Data);
   }
@@ -30,7 +30,7 @@ OperationOutcome Dispatch(const MCPRequest& request, std::string_view streamHost
 }
 
 // Reads the body piece by piece until the envelope reader has the first value or refuses.
-boost::asio::awaitable<bool> ReadEnvelope(http::Request& r, EnvelopeReader& reader) {
+boost::asio::awaitable<bool> readEnvelope(http::Request& r, EnvelopeReader& reader) {
   using Status = EnvelopeReader::Status;
   auto status = Status::kNeedMore;
   while (status == Status::kNeedMore) {
@@ -39,7 +39,7 @@ boost::asio::awaitable<bool> ReadEnvelope(http::Request& r, EnvelopeReader& read
       reader.Fail("reading the request body failed: " + piece.error().message());
       co_return false;
     }
-    status = piece->end ? reader.Finish() : reader.Write(piece->data);
+    status = piece->End ? reader.Finish() : reader.Write(piece->Data);
   }
   co_return status == Status::kDone;
 }
@@ -47,24 +47,24 @@ boost::asio::awaitable<bool> ReadEnvelope(http::Request& r, EnvelopeReader& read
 }  // namespace
 
 boost::asio::awaitable<void> handleSubmit(http::ResponseWriter& w, http::Request& r) {
-  auto requestID = NewRequestID();
-  auto& logger = log::Default();
-  logger.Info("处理MCP提交请求", {log::Text("request_id", requestID)});
+  auto requestID = newRequestId();
+  auto& logger = log::defaultLogger();
+  logger.Info("处理MCP提交请求", {log::text("request_id", requestID)});
 
   EnvelopeReader reader;
-  if (!co_await ReadEnvelope(r, reader)) {
+  if (!co_await readEnvelope(r, reader)) {
     logger.Error("解析请求体失败",
-                 {log::Text("request_id", requestID), log::Text("error", reader.Failure())});
+                 {log::text("request_id", requestID), log::text("error", reader.Failure())});
     http::replyError(w, 400, kInvalidBody);
     co_return;
   }
 
-  auto outcome = Dispatch(reader.Request(), StreamHost(r));
+  auto outcome = dispatch(reader.Request(), streamHost(r));
   MCPResponse response{outcome.Success, std::move(outcome.Message), std::move(outcome.Result),
                        requestID, timefmt::Moment::Now().UnixSeconds()};
   w.Header().Set("Content-Type", "application/json");
   // The reply goes out whole before the completion record, so that a failed send is recorded.
-  auto text = WriteResponseLine(response);
+  auto text = writeResponseLine(response);
   auto ec = text.has_value() ? boost::system::error_code{} : text.error();
   if (text) {
     w.Write(*text);
@@ -72,9 +72,9 @@ boost::asio::awaitable<void> handleSubmit(http::ResponseWriter& w, http::Request
   }
   if (ec) {
     logger.Error("发送响应失败",
-                 {log::Text("request_id", requestID), log::Text("error", ec.message())});
+                 {log::text("request_id", requestID), log::text("error", ec.message())});
   }
-  logger.Info("MCP提交请求处理完成", {log::Text("request_id", requestID)});
+  logger.Info("MCP提交请求处理完成", {log::text("request_id", requestID)});
 }
 
 }  // namespace quenlo

@@ -17,13 +17,13 @@ using namespace std::chrono_literals;
 // Something that waits in the wheel and notes when it resumes.
 struct Sleeper {
   Sleeper(asio::io_context& io, int name, std::vector<int>& woken)
-      : entry(asio::use_service<TickWheel>(io)), name(name), woken(woken) {}
+      : Entry(asio::use_service<TickWheel>(io)), Name(name), Woken(woken) {}
   void Wait(Clock::time_point when) {
-    entry.Wait(when, [this] { woken.push_back(name); });
+    Entry.Wait(when, [this] { Woken.push_back(Name); });
   }
-  TickWheel::Entry entry;
-  int name;
-  std::vector<int>& woken;
+  TickWheel::Entry Entry;
+  int Name;
+  std::vector<int>& Woken;
 };
 
 TEST(TickWheel, SlotsAreGridPointsAtOrAfterTheWakeUp) {
@@ -52,7 +52,7 @@ TEST(TickWheel, WakesEachSlotInOrderAndSkipsEntriesTakenOut) {
   sleepers[4]->Wait(start + 30ms);
   sleepers[5]->Wait(start + 90ms);
   EXPECT_EQ(asio::use_service<TickWheel>(io).Filed(), 6u);
-  sleepers[4]->entry.Wake();  // woken early, before anything runs
+  sleepers[4]->Entry.Wake();  // woken early, before anything runs
 
   io.run();
   ASSERT_EQ(woken.size(), 6u);
@@ -64,7 +64,7 @@ TEST(TickWheel, WakesEachSlotInOrderAndSkipsEntriesTakenOut) {
   EXPECT_GE(Clock::now() - start, 90ms);
   EXPECT_EQ(asio::use_service<TickWheel>(io).Filed(), 0u);
   for (const auto& s : sleepers) {
-    EXPECT_FALSE(s->entry.Filed());
+    EXPECT_FALSE(s->Entry.Filed());
   }
 }
 

@@ -17,15 +17,15 @@ namespace quenlo {
 // A time as convert_time reads it: "HH:MM[:SS]", "YYYY-MM-DD HH:MM[:SS]" (or with "T"), or an
 // RFC 3339 timestamp with "Z" or an offset. Fields are checked against the calendar.
 struct TimeText {
-  bool hasDate = false;
-  std::int64_t year = 0;
-  int month = 0;
-  int day = 0;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  std::optional<std::int64_t> offsetSeconds;  // only with a date
+  bool HasDate = false;
+  std::int64_t Year = 0;
+  int Month = 0;
+  int Day = 0;
+  int Hour = 0;
+  int Minute = 0;
+  int Second = 0;
+  std::optional<std::int64_t> OffsetSeconds;  // only with a date
 };
-[[nodiscard]] std::optional<TimeText> ReadTimeText(std::string_view text);
+[[nodiscard]] std::optional<TimeText> readTimeText(std::string_view text);
 
 }  // namespace quenlo

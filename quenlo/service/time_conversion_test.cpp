@@ -15,13 +15,13 @@ using json::Value;
 
 TEST(TimeConversion, ReadsTimesAndRefusesWhatTheCalendarLacks) {
   struct Row {
-    const char* text;
-    bool valid;
-    bool hasDate = false;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    std::optional<std::int64_t> offset = std::nullopt;
+    const char* Text;
+    bool Valid;
+    bool HasDate = false;
+    int Hour = 0;
+    int Minute = 0;
+    int Second = 0;
+    std::optional<std::int64_t> Offset = std::nullopt;
   };
   const Row table[] = {
       {"09:00", true, false, 9, 0, 0},
@@ -49,21 +49,21 @@ TEST(TimeConversion, ReadsTimesAndRefusesWhatTheCalendarLacks) {
       {"noon", false},
   };
   for (const auto& row : table) {
-    SCOPED_TRACE(row.text);
-    auto t = ReadTimeText(row.text);
-    ASSERT_EQ(t.has_value(), row.valid);
-    if (!row.valid) {
+    SCOPED_TRACE(row.Text);
+    auto t = readTimeText(row.Text);
+    ASSERT_EQ(t.has_value(), row.Valid);
+    if (!row.Valid) {
       continue;
     }
-    EXPECT_EQ(t->hasDate, row.hasDate);
-    EXPECT_EQ(t->hour, row.hour);
-    EXPECT_EQ(t->minute, row.minute);
-    EXPECT_EQ(t->second, row.second);
-    EXPECT_EQ(t->offsetSeconds, row.offset);
+    EXPECT_EQ(t->HasDate, row.HasDate);
+    EXPECT_EQ(t->Hour, row.Hour);
+    EXPECT_EQ(t->Minute, row.Minute);
+    EXPECT_EQ(t->Second, row.Second);
+    EXPECT_EQ(t->OffsetSeconds, row.Offset);
   }
 }
 
-Value Request(Value source, Value time, Value target) {
+Value request(Value source, Value time, Value target) {
   Object data;
   data.emplace("source_timezone", std::move(source));
   data.emplace("time", std::move(time));
@@ -71,18 +71,18 @@ Value Request(Value source, Value time, Value target) {
   return Value(std::move(data));
 }
 
-const std::string* Text(const Object& o, const char* key) { return o.at(key).AsString(); }
+const std::string* text(const Object& o, const char* key) { return o.at(key).AsString(); }
 
 TEST(TimeConversion, ConvertsAcrossZonesDateLinesAndChangesOfOffset) {
   struct Row {
-    const char* name;
-    const char* source;
-    const char* time;
-    const char* target;
-    const char* sourceTime;
-    const char* targetTime;
-    const char* difference;
-    bool sourceDst;
+    const char* Name;
+    const char* Source;
+    const char* Time;
+    const char* Target;
+    const char* SourceTime;
+    const char* TargetTime;
+    const char* Difference;
+    bool SourceDst;
   };
   const Row table[] = {
       {"plain", "America/New_York", "2026-12-15 09:00", "Europe/Berlin",
@@ -107,20 +107,20 @@ TEST(TimeConversion, ConvertsAcrossZonesDateLinesAndChangesOfOffset) {
        "2026-12-15T09:00:00Z", "+0h", false},
   };
   for (const auto& row : table) {
-    SCOPED_TRACE(row.name);
+    SCOPED_TRACE(row.Name);
     testing::CapturedLog log;
-    auto outcome = handleConvertTimeRequest(Request(row.source, row.time, row.target));
+    auto outcome = handleConvertTimeRequest(request(row.Source, row.Time, row.Target));
     ASSERT_TRUE(outcome.Success) << outcome.Message;
     EXPECT_EQ(outcome.Message, "时间转换成功");
     const auto& result = *outcome.Result.AsObject();
     const auto& source = *result.at("source").AsObject();
     const auto& target = *result.at("target").AsObject();
-    EXPECT_EQ(*Text(source, "timezone"), row.source);
-    EXPECT_EQ(*Text(source, "datetime"), row.sourceTime);
-    EXPECT_EQ(*Text(target, "timezone"), row.target);
-    EXPECT_EQ(*Text(target, "datetime"), row.targetTime);
-    EXPECT_EQ(*Text(result, "time_difference"), row.difference);
-    EXPECT_EQ(*source.at("is_dst").AsBool(), row.sourceDst);
+    EXPECT_EQ(*text(source, "timezone"), row.Source);
+    EXPECT_EQ(*text(source, "datetime"), row.SourceTime);
+    EXPECT_EQ(*text(target, "timezone"), row.Target);
+    EXPECT_EQ(*text(target, "datetime"), row.TargetTime);
+    EXPECT_EQ(*text(result, "time_difference"), row.Difference);
+    EXPECT_EQ(*source.at("is_dst").AsBool(), row.SourceDst);
     auto records = log.Records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_TRUE(records[0].starts_with("level=INFO msg=处理时间转换请求 source_timezone="))
@@ -133,40 +133,40 @@ TEST(TimeConversion, ConvertsAcrossZonesDateLinesAndChangesOfOffset) {
 
 TEST(TimeConversion, RefusesUnknownZonesUnreadableAndSkippedTimes) {
   struct Row {
-    const char* name;
-    Value request;
-    const char* message;
+    const char* Name;
+    Value Request;
+    const char* Message;
   };
   const Row table[] = {
       {"data not an object", Value("x"), "数据格式无效"},
-      {"unknown source", Request("Mars/Olympus", "09:00", "UTC"), "时间转换失败: 未知的时区"},
-      {"unknown target", Request("UTC", "09:00", "../../etc/passwd"), "时间转换失败: 未知的时区"},
-      {"zone not a string", Request(Value(9.0), "09:00", "UTC"), "时间转换失败: 未知的时区"},
+      {"unknown source", request("Mars/Olympus", "09:00", "UTC"), "时间转换失败: 未知的时区"},
+      {"unknown target", request("UTC", "09:00", "../../etc/passwd"), "时间转换失败: 未知的时区"},
+      {"zone not a string", request(Value(9.0), "09:00", "UTC"), "时间转换失败: 未知的时区"},
       {"zone absent", Value(Object{{"time", Value("09:00")}, {"target_timezone", Value("UTC")}}),
        "时间转换失败: 未知的时区"},
-      {"time not a string", Request("UTC", Value(900.0), "UTC"), "时间转换失败: 无效的时间"},
-      {"impossible date", Request("UTC", "2026-02-30 09:00", "UTC"), "时间转换失败: 无效的时间"},
-      {"in the spring gap", Request("America/New_York", "2026-03-08 02:30", "UTC"),
+      {"time not a string", request("UTC", Value(900.0), "UTC"), "时间转换失败: 无效的时间"},
+      {"impossible date", request("UTC", "2026-02-30 09:00", "UTC"), "时间转换失败: 无效的时间"},
+      {"in the spring gap", request("America/New_York", "2026-03-08 02:30", "UTC"),
        "时间转换失败: 本地时间不存在"},
-      {"in London's gap", Request("Europe/London", "2026-03-29T01:30", "UTC"),
+      {"in London's gap", request("Europe/London", "2026-03-29T01:30", "UTC"),
        "时间转换失败: 本地时间不存在"},
   };
   for (const auto& row : table) {
-    SCOPED_TRACE(row.name);
+    SCOPED_TRACE(row.Name);
     testing::CapturedLog log;
-    auto outcome = handleConvertTimeRequest(row.request);
+    auto outcome = handleConvertTimeRequest(row.Request);
     EXPECT_FALSE(outcome.Success);
     EXPECT_TRUE(outcome.Result.IsNull());
-    EXPECT_EQ(outcome.Message, row.message);
+    EXPECT_EQ(outcome.Message, row.Message);
     auto records = log.Records();
-    if (std::string(row.message) == "数据格式无效") {
+    if (std::string(row.Message) == "数据格式无效") {
       EXPECT_TRUE(records.empty());
       continue;
     }
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1],
               "level=ERROR msg=时间转换失败 error=" +
-                  std::string(row.message).substr(std::string("时间转换失败: ").size()));
+                  std::string(row.Message).substr(std::string("时间转换失败: ").size()));
   }
 }
 

@@ -18,7 +18,7 @@ constexpr std::string_view kGetSucceeded = "获取当前时间成功";
 constexpr std::string_view kSubscribeSucceeded = "时间流订阅成功";
 constexpr std::string_view kStreamDescription = "请通过SSE连接接收实时时间更新";
 
-std::string LayoutOf(const json::Object& data) {
+std::string layoutOf(const json::Object& data) {
   auto it = data.find("format");
   if (it == data.end()) {
     return {};
@@ -28,29 +28,29 @@ std::string LayoutOf(const json::Object& data) {
 }
 
 // The zone as the request named it; only for a name given as text.
-log::Attr ZoneAttr(const ZoneField& zone) {
-  return log::Text("timezone", zone.name != nullptr ? *zone.name : std::string());
+log::Attr zoneAttr(const ZoneField& zone) {
+  return log::text("timezone", zone.Name != nullptr ? *zone.Name : std::string());
 }
 
 }  // namespace
 
-ZoneField ReadZoneField(const json::Object& data, std::string_view key) {
+ZoneField readZoneField(const json::Object& data, std::string_view key) {
   ZoneField field;
   auto it = data.find(key);
   if (it == data.end()) {
     return field;
   }
-  field.name = it->second.AsString();
-  if (field.name != nullptr && field.name->empty()) {
-    field.name = nullptr;
+  field.Name = it->second.AsString();
+  if (field.Name != nullptr && field.Name->empty()) {
+    field.Name = nullptr;
     return field;
   }
-  field.zone = field.name != nullptr ? timefmt::FindZone(*field.name) : nullptr;
-  field.kind = field.zone != nullptr ? ZoneField::Kind::kZone : ZoneField::Kind::kUnknown;
+  field.Zone = field.Name != nullptr ? timefmt::findZone(*field.Name) : nullptr;
+  field.Kind = field.Zone != nullptr ? ZoneField::Kind::kZone : ZoneField::Kind::kUnknown;
   return field;
 }
 
-std::int64_t NormalizedInterval(const json::Object& data) {
+std::int64_t normalizedInterval(const json::Object& data) {
   auto it = data.find("interval");
   if (it == data.end()) {
     return 1;
@@ -73,19 +73,19 @@ OperationOutcome handleGetCurrentTimeRequest(const json::Value& data) {
   if (object == nullptr) {
     return {nullptr, std::string(kInvalidData), false};
   }
-  auto layout = LayoutOf(*object);
-  auto zone = ReadZoneField(*object, "timezone");
+  auto layout = layoutOf(*object);
+  auto zone = readZoneField(*object, "timezone");
   auto moment = timefmt::Moment::Now();
-  moment.zone = zone.zone;
-  auto& logger = log::Default();
-  if (zone.name != nullptr) {
-    logger.Info("处理获取当前时间请求", {log::Text("format", layout), ZoneAttr(zone)});
+  moment.Zone = zone.Zone;
+  auto& logger = log::defaultLogger();
+  if (zone.Name != nullptr) {
+    logger.Info("处理获取当前时间请求", {log::text("format", layout), zoneAttr(zone)});
   } else {
-    logger.Info("处理获取当前时间请求", {log::Text("format", layout)});
+    logger.Info("处理获取当前时间请求", {log::text("format", layout)});
   }
-  if (zone.kind == ZoneField::Kind::kUnknown) {
+  if (zone.Kind == ZoneField::Kind::kUnknown) {
     auto refusal = make_error_code(Errc::kUnknownTimeZone).message();
-    logger.Error("时间格式化失败", {log::Text("error", refusal)});
+    logger.Error("时间格式化失败", {log::text("error", refusal)});
     return {nullptr, std::string(kFormatFailedPrefix) + refusal, false};
   }
   std::string formatted;
@@ -93,31 +93,31 @@ OperationOutcome handleGetCurrentTimeRequest(const json::Value& data) {
     auto rendered = timefmt::formatTime(moment, layout);
     if (!rendered) {
       auto refusal = rendered.error().message();
-      logger.Error("时间格式化失败", {log::Text("error", refusal)});
+      logger.Error("时间格式化失败", {log::text("error", refusal)});
       return {nullptr, std::string(kFormatFailedPrefix) + refusal, false};
     }
     formatted = std::move(*rendered);
   } else {
-    formatted = timefmt::DefaultRendering(moment);
+    formatted = timefmt::defaultRendering(moment);
   }
   auto seconds = moment.UnixSeconds();
   json::Object result;
-  if (zone.zone != nullptr) {
-    const auto& calendar = timefmt::CalendarOf(moment);
+  if (zone.Zone != nullptr) {
+    const auto& calendar = timefmt::calendarOf(moment);
     bool isDst = calendar.tm_isdst > 0;
-    auto offset = timefmt::UtcOffsetText(calendar.tm_gmtoff);
+    auto offset = timefmt::utcOffsetText(calendar.tm_gmtoff);
     logger.Info("获取当前时间请求处理完成",
-                {log::Map("result", {{"current_time", formatted},
+                {log::map("result", {{"current_time", formatted},
                                      {"is_dst", isDst ? "true" : "false"},
                                      {"timestamp", std::to_string(seconds)},
-                                     {"timezone", zone.zone->Name()},
+                                     {"timezone", zone.Zone->Name()},
                                      {"utc_offset", offset}})});
-    result.emplace("timezone", *zone.name);
+    result.emplace("timezone", *zone.Name);
     result.emplace("utc_offset", std::move(offset));
     result.emplace("is_dst", isDst);
   } else {
     logger.Info("获取当前时间请求处理完成",
-                {log::Map("result",
+                {log::map("result",
                           {{"current_time", formatted}, {"timestamp", std::to_string(seconds)}})});
   }
   result.emplace("current_time", std::move(formatted));
@@ -130,32 +130,32 @@ OperationOutcome handleSubscribeTimeStreamRequest(const json::Value& data, std::
   if (object == nullptr) {
     return {nullptr, std::string(kInvalidData), false};
   }
-  auto interval = NormalizedInterval(*object);
-  auto layout = LayoutOf(*object);
-  auto zone = ReadZoneField(*object, "timezone");
-  auto& logger = log::Default();
-  if (zone.name != nullptr) {
+  auto interval = normalizedInterval(*object);
+  auto layout = layoutOf(*object);
+  auto zone = readZoneField(*object, "timezone");
+  auto& logger = log::defaultLogger();
+  if (zone.Name != nullptr) {
     logger.Info("处理时间流订阅请求",
-                {log::Int("interval", interval), log::Text("format", layout), ZoneAttr(zone)});
+                {log::integer("interval", interval), log::text("format", layout), zoneAttr(zone)});
   } else {
     logger.Info("处理时间流订阅请求",
-                {log::Int("interval", interval), log::Text("format", layout)});
+                {log::integer("interval", interval), log::text("format", layout)});
   }
-  if (zone.kind == ZoneField::Kind::kUnknown) {
+  if (zone.Kind == ZoneField::Kind::kUnknown) {
     auto refusal = make_error_code(Errc::kUnknownTimeZone).message();
-    logger.Error("时间流订阅失败", {log::Text("error", refusal)});
+    logger.Error("时间流订阅失败", {log::text("error", refusal)});
     return {nullptr, std::string(kSubscribeFailedPrefix) + refusal, false};
   }
   auto moment = timefmt::Moment::Now();
-  auto streamID = "time-stream-" + timefmt::CompactLocalStamp(moment);
+  auto streamID = "time-stream-" + timefmt::compactLocalStamp(moment);
   // The address carries the stream's parameters, so that following it gives this stream.
   std::string address = "http://" + std::string(host) + "/sse";
   address += "?interval=" + std::to_string(interval);
-  if (zone.zone != nullptr) {
-    address += "&timezone=" + url::FormEncode(*zone.name);
+  if (zone.Zone != nullptr) {
+    address += "&timezone=" + url::formEncode(*zone.Name);
   }
   if (!layout.empty()) {
-    address += "&format=" + url::FormEncode(layout);
+    address += "&format=" + url::formEncode(layout);
   }
   json::Object result;
   result.emplace("stream_id", streamID);
@@ -163,10 +163,10 @@ OperationOutcome handleSubscribeTimeStreamRequest(const json::Value& data, std::
   result.emplace("interval", interval);
   result.emplace("format", std::move(layout));
   result.emplace("description", std::string(kStreamDescription));
-  if (zone.zone != nullptr) {
-    result.emplace("timezone", *zone.name);
+  if (zone.Zone != nullptr) {
+    result.emplace("timezone", *zone.Name);
   }
-  logger.Info("时间流订阅成功", {log::Text("stream_id", streamID)});
+  logger.Info("时间流订阅成功", {log::text("stream_id", streamID)});
   return {std::move(result), std::string(kSubscribeSucceeded), true};
 }
 

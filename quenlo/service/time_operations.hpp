@@ -14,11 +14,11 @@ namespace quenlo {
 // A zone named by a member of data. Absent, or an empty string: no zone, the local one is used.
 struct ZoneField {
   enum class Kind { kAbsent, kZone, kUnknown };
-  Kind kind = Kind::kAbsent;
-  const timefmt::NamedZone* zone = nullptr;
-  const std::string* name = nullptr;  // the name as given, when the member is a string
+  Kind Kind = Kind::kAbsent;
+  const timefmt::NamedZone* Zone = nullptr;
+  const std::string* Name = nullptr;  // the name as given, when the member is a string
 };
-[[nodiscard]] ZoneField ReadZoneField(const json::Object& data, std::string_view key);
+[[nodiscard]] ZoneField readZoneField(const json::Object& data, std::string_view key);
 
 // get_current_time: the moment by the caller's layout in data.format, or the default rendering,
 // in the zone of data.timezone or the local one.
@@ -33,6 +33,6 @@ inline constexpr std::string_view kDefaultStreamHost = "localhost:8080";
 
 // data.interval as whole seconds: absent gives 1, a non-number 0, a number is truncated toward
 // zero (outside the 64-bit range: the most negative value); then 0 or less becomes 1.
-[[nodiscard]] std::int64_t NormalizedInterval(const json::Object& data);
+[[nodiscard]] std::int64_t normalizedInterval(const json::Object& data);
 
 }  // namespace quenlo

@@ -14,13 +14,13 @@ using json::Array;
 using json::Object;
 using json::Value;
 
-const Object* ResultOf(const OperationOutcome& o) { return o.Result.AsObject(); }
+const Object* resultOf(const OperationOutcome& o) { return o.Result.AsObject(); }
 
 TEST(TimeOperations, NormalisesTheInterval) {
   struct Case {
-    const char* name;
-    std::optional<Value> interval;
-    std::int64_t expected;
+    const char* Name;
+    std::optional<Value> Interval;
+    std::int64_t Expected;
   };
   const Case cases[] = {
       {"absent", std::nullopt, 1},
@@ -38,19 +38,19 @@ TEST(TimeOperations, NormalisesTheInterval) {
       {"9.2e18", Value(9.2e18), 9200000000000000000},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     testing::CapturedLog log;
     Object data;
-    if (c.interval) {
-      data.emplace("interval", *c.interval);
+    if (c.Interval) {
+      data.emplace("interval", *c.Interval);
     }
     auto outcome = handleSubscribeTimeStreamRequest(Value(data));
     ASSERT_TRUE(outcome.Success);
-    EXPECT_EQ(ResultOf(outcome)->at("interval"), Value(c.expected));
+    EXPECT_EQ(resultOf(outcome)->at("interval"), Value(c.Expected));
     auto records = log.Records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0], "level=INFO msg=处理时间流订阅请求 interval=" +
-                              std::to_string(c.expected) + " format=\"\"");
+                              std::to_string(c.Expected) + " format=\"\"");
   }
 }
 
@@ -72,16 +72,16 @@ TEST(TimeOperations, GetCurrentTimeRendersTheDefaultOrTheLayout) {
   auto plain = handleGetCurrentTimeRequest(Value(Object{{"format", Value(3.0)}}));
   ASSERT_TRUE(plain.Success);
   EXPECT_EQ(plain.Message, "获取当前时间成功");
-  const auto& current = *ResultOf(plain)->at("current_time").AsString();
+  const auto& current = *resultOf(plain)->at("current_time").AsString();
   EXPECT_TRUE(
       std::regex_match(current, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d))")))
       << current;
-  auto seconds = *ResultOf(plain)->at("timestamp").AsInt();
+  auto seconds = *resultOf(plain)->at("timestamp").AsInt();
   EXPECT_NEAR(static_cast<double>(seconds), static_cast<double>(std::time(nullptr)), 2);
 
   auto laid = handleGetCurrentTimeRequest(Value(Object{{"format", Value("%Y-%m-%d %H:%M:%S")}}));
   ASSERT_TRUE(laid.Success);
-  const auto& text = *ResultOf(laid)->at("current_time").AsString();
+  const auto& text = *resultOf(laid)->at("current_time").AsString();
   EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << text;
 
   auto records = log.Records();
@@ -107,7 +107,7 @@ TEST(TimeOperations, SubscribeEchoesTheLayoutAndCarriesItInTheStreamAddress) {
   testing::CapturedLog log;
   auto empty = handleSubscribeTimeStreamRequest(Value(Object{}));
   ASSERT_TRUE(empty.Success);
-  const auto& r0 = *ResultOf(empty);
+  const auto& r0 = *resultOf(empty);
   EXPECT_EQ(*r0.at("sse_url").AsString(), "http://localhost:8080/sse?interval=1");
   EXPECT_EQ(*r0.at("format").AsString(), "");
   EXPECT_EQ(*r0.at("description").AsString(), "请通过SSE连接接收实时时间更新");
@@ -119,14 +119,14 @@ TEST(TimeOperations, SubscribeEchoesTheLayoutAndCarriesItInTheStreamAddress) {
   const std::string layout = "no elements 100% a+b: 时间 %H:%M";
   auto laid = handleSubscribeTimeStreamRequest(
       Value(Object{{"format", Value(layout)}, {"interval", Value(3.0)}}));
-  const auto& r1 = *ResultOf(laid);
+  const auto& r1 = *resultOf(laid);
   EXPECT_EQ(*r1.at("format").AsString(), layout);
   const auto& url = *r1.at("sse_url").AsString();
   const std::string prefix = "http://localhost:8080/sse?";
   ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
   auto query = url.substr(prefix.size());
-  EXPECT_EQ(url::FormValue(query, "interval"), "3");
-  EXPECT_EQ(url::FormValue(query, "format"), layout);
+  EXPECT_EQ(url::formValue(query, "interval"), "3");
+  EXPECT_EQ(url::formValue(query, "format"), layout);
   EXPECT_EQ(query, "interval=3&format=no+elements+100%25+a%2Bb%3A+%E6%97%B6%E9%97%B4+%25H%3A%25M");
   auto records = log.Records();
   ASSERT_EQ(records.size(), 4u);
@@ -139,7 +139,7 @@ TEST(TimeOperations, RendersInTheNamedZoneWithItsOffset) {
   auto outcome = handleGetCurrentTimeRequest(
       Value(Object{{"format", Value("%H:%M %Z")}, {"timezone", Value("Asia/Tokyo")}}));
   ASSERT_TRUE(outcome.Success) << outcome.Message;
-  const auto& result = *ResultOf(outcome);
+  const auto& result = *resultOf(outcome);
   EXPECT_TRUE(
       std::regex_match(*result.at("current_time").AsString(), std::regex(R"(\d\d:\d\d JST)")));
   EXPECT_EQ(*result.at("timezone").AsString(), "Asia/Tokyo");
@@ -161,22 +161,22 @@ TEST(TimeOperations, WithoutAZoneNothingChanges) {
     testing::CapturedLog log;
     auto outcome = handleGetCurrentTimeRequest(Value(data));
     ASSERT_TRUE(outcome.Success);
-    EXPECT_EQ(ResultOf(outcome)->size(), 2u);  // current_time and timestamp only
+    EXPECT_EQ(resultOf(outcome)->size(), 2u);  // current_time and timestamp only
     auto records = log.Records();
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records[0], "level=INFO msg=处理获取当前时间请求 format=\"\"");
     auto subscribed = handleSubscribeTimeStreamRequest(Value(data));
-    EXPECT_EQ(*ResultOf(subscribed)->at("sse_url").AsString(),
+    EXPECT_EQ(*resultOf(subscribed)->at("sse_url").AsString(),
               "http://localhost:8080/sse?interval=1");
-    EXPECT_EQ(ResultOf(subscribed)->count("timezone"), 0u);
+    EXPECT_EQ(resultOf(subscribed)->count("timezone"), 0u);
   }
 }
 
 TEST(TimeOperations, RefusesZonesTheDatabaseDoesNotHold) {
   struct Row {
-    const char* name;
-    Value zone;
-    const char* attribute;  // the timezone attribute of the first record, when logged
+    const char* Name;
+    Value Zone;
+    const char* Attribute;  // the timezone attribute of the first record, when logged
   };
   const Row table[] = {
       {"unknown", Value("Nowhere/City"), " timezone=Nowhere/City"},
@@ -186,21 +186,21 @@ TEST(TimeOperations, RefusesZonesTheDatabaseDoesNotHold) {
       {"null", Value(nullptr), ""},
   };
   for (const auto& row : table) {
-    SCOPED_TRACE(row.name);
+    SCOPED_TRACE(row.Name);
     testing::CapturedLog log;
-    auto got = handleGetCurrentTimeRequest(Value(Object{{"timezone", row.zone}}));
+    auto got = handleGetCurrentTimeRequest(Value(Object{{"timezone", row.Zone}}));
     EXPECT_FALSE(got.Success);
     EXPECT_TRUE(got.Result.IsNull());
     EXPECT_EQ(got.Message, "时间格式化失败: 未知的时区");
-    auto subscribed = handleSubscribeTimeStreamRequest(Value(Object{{"timezone", row.zone}}));
+    auto subscribed = handleSubscribeTimeStreamRequest(Value(Object{{"timezone", row.Zone}}));
     EXPECT_FALSE(subscribed.Success);
     EXPECT_TRUE(subscribed.Result.IsNull());
     EXPECT_EQ(subscribed.Message, "时间流订阅失败: 未知的时区");
     auto records = log.Records();
     ASSERT_EQ(records.size(), 4u);
-    if (row.attribute != nullptr) {
+    if (row.Attribute != nullptr) {
       EXPECT_EQ(records[0],
-                "level=INFO msg=处理获取当前时间请求 format=\"\"" + std::string(row.attribute));
+                "level=INFO msg=处理获取当前时间请求 format=\"\"" + std::string(row.Attribute));
     }
     EXPECT_EQ(records[1], "level=ERROR msg=时间格式化失败 error=未知的时区");
     EXPECT_EQ(records[3], "level=ERROR msg=时间流订阅失败 error=未知的时区");
@@ -209,7 +209,7 @@ TEST(TimeOperations, RefusesZonesTheDatabaseDoesNotHold) {
 
 TEST(TimeOperations, ASubscriptionAddressNamesTheHostItIsGiven) {
   auto outcome = handleSubscribeTimeStreamRequest(Value(Object{}), "time.example:443");
-  EXPECT_EQ(*ResultOf(outcome)->at("sse_url").AsString(), "http://time.example:443/sse?interval=1");
+  EXPECT_EQ(*resultOf(outcome)->at("sse_url").AsString(), "http://time.example:443/sse?interval=1");
 }
 
 TEST(TimeOperations, ASubscriptionAddressCarriesTheZone) {
@@ -217,7 +217,7 @@ TEST(TimeOperations, ASubscriptionAddressCarriesTheZone) {
   auto outcome = handleSubscribeTimeStreamRequest(Value(Object{
       {"interval", Value(2.0)}, {"format", Value("%H")}, {"timezone", Value("America/New_York")}}));
   ASSERT_TRUE(outcome.Success);
-  const auto& result = *ResultOf(outcome);
+  const auto& result = *resultOf(outcome);
   EXPECT_EQ(*result.at("sse_url").AsString(),
             "http://localhost:8080/sse?interval=2&timezone=America%2FNew_York&format=%25H");
   EXPECT_EQ(*result.at("timezone").AsString(), "America/New_York");

@@ -8,14 +8,14 @@
 namespace quenlo::testing {
 
 CapturedLog::CapturedLog() : file_(std::tmpfile()), logger_(fileno(file_.get())) {
-  log::SetDefault(&logger_);
+  log::setDefaultLogger(&logger_);
 }
 
-CapturedLog::~CapturedLog() { log::SetDefault(nullptr); }
+CapturedLog::~CapturedLog() { log::setDefaultLogger(nullptr); }
 
 std::vector<std::string> CapturedLog::Lines() {
   logger_.Flush(std::chrono::seconds(10));
-  std::string all = FileText(file_.get());
+  std::string all = fileText(file_.get());
   std::vector<std::string> lines;
   std::size_t pos = 0;
   while (pos < all.size()) {

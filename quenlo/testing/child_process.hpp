@@ -26,8 +26,8 @@ class ChildProcess {
   void Signal(int sig) const;
   // The exit status once the process has ended within `timeout`; -1 when a signal ended it.
   std::optional<int> WaitExit(std::chrono::milliseconds timeout);
-  std::string Stdout() const { return FileText(out_); }
-  std::string Stderr() const { return FileText(err_); }
+  std::string Stdout() const { return fileText(out_); }
+  std::string Stderr() const { return fileText(err_); }
   // Waits until standard output holds `text`.
   bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout) const;
   // With Output::kPipe: the read end of standard output.

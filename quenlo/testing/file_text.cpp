@@ -4,7 +4,7 @@
 
 namespace quenlo::testing {
 
-std::string FileText(std::FILE* f) {
+std::string fileText(std::FILE* f) {
   std::string all;
   char buf[4096];
   ssize_t n;

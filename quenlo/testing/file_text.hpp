@@ -7,6 +7,6 @@
 namespace quenlo::testing {
 
 // Reads from the start of `f` whatever has been written so far, leaving its position alone.
-std::string FileText(std::FILE* f);
+std::string fileText(std::FILE* f);
 
 }  // namespace quenlo::testing

@@ -12,7 +12,7 @@
 namespace quenlo::testing {
 namespace {
 
-std::string Lower(std::string s) {
+std::string lower(std::string s) {
   for (auto& c : s) {
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
@@ -88,22 +88,22 @@ std::optional<RawResponse> RawConnection::ReadResponse(std::chrono::milliseconds
     }
   }
   RawResponse r;
-  r.head = buffer_.substr(0, end + 2);
+  r.Head = buffer_.substr(0, end + 2);
   buffer_.erase(0, end + 4);
-  r.status = std::atoi(r.head.substr(9, 3).c_str());
-  std::size_t pos = r.head.find("\r\n") + 2;
-  while (pos < r.head.size()) {
-    auto eol = r.head.find("\r\n", pos);
-    auto line = r.head.substr(pos, eol - pos);
+  r.Status = std::atoi(r.Head.substr(9, 3).c_str());
+  std::size_t pos = r.Head.find("\r\n") + 2;
+  while (pos < r.Head.size()) {
+    auto eol = r.Head.find("\r\n", pos);
+    auto line = r.Head.substr(pos, eol - pos);
     auto colon = line.find(':');
     auto value = line.substr(colon + 1);
     while (!value.empty() && value.front() == ' ') {
       value.erase(0, 1);
     }
-    r.headers[Lower(line.substr(0, colon))] = value;
+    r.Headers[lower(line.substr(0, colon))] = value;
     pos = eol + 2;
   }
-  if (headRequest || r.status == 304 || r.status == 204 || r.status < 200) {
+  if (headRequest || r.Status == 304 || r.Status == 204 || r.Status < 200) {
     return r;
   }
   if (r.HasHeader("content-length")) {
@@ -113,12 +113,12 @@ std::optional<RawResponse> RawConnection::ReadResponse(std::chrono::milliseconds
         return std::nullopt;
       }
     }
-    r.body = buffer_.substr(0, length);
+    r.Body = buffer_.substr(0, length);
     buffer_.erase(0, length);
     return r;
   }
-  if (Lower(r.Header("transfer-encoding")) == "chunked") {
-    r.chunked = true;
+  if (lower(r.Header("transfer-encoding")) == "chunked") {
+    r.Chunked = true;
     for (;;) {
       std::size_t eol;
       while ((eol = buffer_.find("\r\n")) == std::string::npos) {
@@ -132,7 +132,7 @@ std::optional<RawResponse> RawConnection::ReadResponse(std::chrono::milliseconds
           return std::nullopt;
         }
       }
-      r.body += buffer_.substr(eol + 2, size);
+      r.Body += buffer_.substr(eol + 2, size);
       buffer_.erase(0, eol + 2 + size + 2);
       if (size == 0) {
         return r;
@@ -141,7 +141,7 @@ std::optional<RawResponse> RawConnection::ReadResponse(std::chrono::milliseconds
   }
   while (Fill(until)) {
   }
-  r.body = std::move(buffer_);
+  r.Body = std::move(buffer_);
   buffer_.clear();
   return r;
 }
@@ -177,9 +177,9 @@ TestServer::TestServer(http::ServerOptions options, http::Handler handler)
     : diagnostics_(std::make_shared<std::string>()),
       diagnosticsMutex_(std::make_shared<std::mutex>()),
       server_(([&] {
-                options.address = "127.0.0.1";
-                options.port = 0;
-                options.diagnostics = [d = diagnostics_,
+                options.Address = "127.0.0.1";
+                options.Port = 0;
+                options.Diagnostics = [d = diagnostics_,
                                        m = diagnosticsMutex_](std::string_view line) {
                   std::lock_guard lock(*m);
                   d->append(line);
@@ -209,12 +209,12 @@ std::string TestServer::Diagnostics() const {
   return *diagnostics_;
 }
 
-http::ServerOptions ShortLimits() {
+http::ServerOptions shortLimits() {
   http::ServerOptions o;
-  o.readTimeout = 400ms;
-  o.writeTimeout = 400ms;
-  o.idleTimeout = 400ms;
-  o.threads = 2;
+  o.ReadTimeout = 400ms;
+  o.WriteTimeout = 400ms;
+  o.IdleTimeout = 400ms;
+  o.Threads = 2;
   return o;
 }
 

@@ -14,15 +14,15 @@ namespace quenlo::testing {
 using namespace std::chrono_literals;
 
 struct RawResponse {
-  int status = 0;
-  std::string head;  // status line and header fields, up to the blank line
-  std::map<std::string, std::string> headers;  // lowercase names
-  std::string body;                            // de-chunked
-  bool chunked = false;
-  bool HasHeader(const std::string& lowerName) const { return headers.count(lowerName) == 1; }
+  int Status = 0;
+  std::string Head;  // status line and header fields, up to the blank line
+  std::map<std::string, std::string> Headers;  // lowercase names
+  std::string Body;                            // de-chunked
+  bool Chunked = false;
+  bool HasHeader(const std::string& lowerName) const { return Headers.count(lowerName) == 1; }
   std::string Header(const std::string& lowerName) const {
-    auto it = headers.find(lowerName);
-    return it == headers.end() ? "" : it->second;
+    auto it = Headers.find(lowerName);
+    return it == Headers.end() ? "" : it->second;
   }
 };
 
@@ -76,6 +76,6 @@ class TestServer {
 };
 
 // Options with short limits for tests.
-http::ServerOptions ShortLimits();
+http::ServerOptions shortLimits();
 
 }  // namespace quenlo::testing

@@ -5,8 +5,8 @@
 namespace quenlo::timefmt {
 
 std::int64_t Moment::UnixSeconds() const {
-  auto q = unixNanos / 1000000000;
-  return (unixNanos % 1000000000 < 0) ? q - 1 : q;
+  auto q = UnixNanos / 1000000000;
+  return (UnixNanos % 1000000000 < 0) ? q - 1 : q;
 }
 
 Moment Moment::Now() {
@@ -15,7 +15,7 @@ Moment Moment::Now() {
   return Moment{static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec};
 }
 
-const std::tm& LocalCalendar(std::int64_t unixSeconds) {
+const std::tm& localCalendar(std::int64_t unixSeconds) {
   thread_local std::int64_t cachedSecond = INT64_MIN;
   thread_local std::tm cached{};
   if (cachedSecond != unixSeconds) {
@@ -26,18 +26,18 @@ const std::tm& LocalCalendar(std::int64_t unixSeconds) {
   return cached;
 }
 
-const std::tm& CalendarOf(const Moment& t) {
-  if (t.zone == nullptr) {
-    return LocalCalendar(t.UnixSeconds());
+const std::tm& calendarOf(const Moment& t) {
+  if (t.Zone == nullptr) {
+    return localCalendar(t.UnixSeconds());
   }
   // As for the local zone, one conversion per thread, zone and second.
   thread_local const NamedZone* cachedZone = nullptr;
   thread_local std::int64_t cachedSecond = INT64_MIN;
   thread_local std::tm zoned{};
   auto second = t.UnixSeconds();
-  if (cachedZone != t.zone || cachedSecond != second) {
-    zoned = t.zone->Calendar(second);
-    cachedZone = t.zone;
+  if (cachedZone != t.Zone || cachedSecond != second) {
+    zoned = t.Zone->Calendar(second);
+    cachedZone = t.Zone;
     cachedSecond = second;
   }
   return zoned;

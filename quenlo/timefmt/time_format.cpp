@@ -11,15 +11,15 @@
 namespace quenlo::timefmt {
 namespace {
 
-void Append2(std::string& out, int v) {
+void append2(std::string& out, int v) {
   out.push_back(static_cast<char>('0' + v / 10 % 10));
   out.push_back(static_cast<char>('0' + v % 10));
 }
 
-void AppendYear(std::string& out, int year) {
+void appendYear(std::string& out, int year) {
   if (year >= 0 && year <= 9999) {
-    Append2(out, year / 100);
-    Append2(out, year % 100);
+    append2(out, year / 100);
+    append2(out, year % 100);
     return;
   }
   char buf[16];
@@ -27,28 +27,28 @@ void AppendYear(std::string& out, int year) {
   out.append(buf, static_cast<std::size_t>(n));
 }
 
-locale_t CLocale() {
-  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return locale;
+locale_t cLocale() {
+  static const locale_t kLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return kLocale;
 }
 
 }  // namespace
 
-void AppendDateTime(std::string& out, const std::tm& tm) {
-  AppendYear(out, tm.tm_year + 1900);
+void appendDateTime(std::string& out, const std::tm& tm) {
+  appendYear(out, tm.tm_year + 1900);
   out.push_back('-');
-  Append2(out, tm.tm_mon + 1);
+  append2(out, tm.tm_mon + 1);
   out.push_back('-');
-  Append2(out, tm.tm_mday);
+  append2(out, tm.tm_mday);
   out.push_back('T');
-  Append2(out, tm.tm_hour);
+  append2(out, tm.tm_hour);
   out.push_back(':');
-  Append2(out, tm.tm_min);
+  append2(out, tm.tm_min);
   out.push_back(':');
-  Append2(out, tm.tm_sec);
+  append2(out, tm.tm_sec);
 }
 
-void AppendZone(std::string& out, const std::tm& tm) {
+void appendZone(std::string& out, const std::tm& tm) {
   long minutes = tm.tm_gmtoff / 60;
   if (minutes == 0) {
     out.push_back('Z');
@@ -58,24 +58,24 @@ void AppendZone(std::string& out, const std::tm& tm) {
   if (minutes < 0) {
     minutes = -minutes;
   }
-  Append2(out, static_cast<int>(minutes / 60));
+  append2(out, static_cast<int>(minutes / 60));
   out.push_back(':');
-  Append2(out, static_cast<int>(minutes % 60));
+  append2(out, static_cast<int>(minutes % 60));
 }
 
-std::string DefaultRendering(const Moment& t) {
-  const auto& tm = CalendarOf(t);
+std::string defaultRendering(const Moment& t) {
+  const auto& tm = calendarOf(t);
   std::string out;
   out.reserve(25);
-  AppendDateTime(out, tm);
-  AppendZone(out, tm);
+  appendDateTime(out, tm);
+  appendZone(out, tm);
   return out;
 }
 
 namespace {
 
 // Renders a layout without NUL bytes, which strftime would take for its end.
-boost::system::result<std::string> RenderPiece(const std::tm& tm, std::string_view layout) {
+boost::system::result<std::string> renderPiece(const std::tm& tm, std::string_view layout) {
   // strftime returns 0 both for an empty rendering and for a buffer too small, so a leading
   // plain character keeps every successful rendering non-empty.
   std::string pattern;
@@ -87,7 +87,7 @@ boost::system::result<std::string> RenderPiece(const std::tm& tm, std::string_vi
   constexpr std::size_t kLargestBuffer = kMaxRenderedBytes + 2;
   std::string out(std::min(pattern.size() * 4 + 64, kLargestBuffer), '\0');
   for (;;) {
-    auto n = strftime_l(out.data(), out.size(), pattern.c_str(), &tm, CLocale());
+    auto n = strftime_l(out.data(), out.size(), pattern.c_str(), &tm, cLocale());
     if (n > 0) {
       out.resize(n);
       out.erase(0, 1);
@@ -101,7 +101,7 @@ boost::system::result<std::string> RenderPiece(const std::tm& tm, std::string_vi
 }
 
 // `layout` with each %s conversion (not %%s) replaced by `seconds` in decimal.
-std::string SubstituteUnixSeconds(std::string_view layout, std::int64_t seconds) {
+std::string substituteUnixSeconds(std::string_view layout, std::int64_t seconds) {
   std::string out;
   out.reserve(layout.size() + 16);
   for (std::size_t i = 0; i < layout.size(); ++i) {
@@ -122,23 +122,23 @@ std::string SubstituteUnixSeconds(std::string_view layout, std::int64_t seconds)
 
 }  // namespace
 
-boost::system::result<std::string> RenderLayout(const Moment& t, std::string_view layout) {
-  const auto& tm = CalendarOf(t);
+boost::system::result<std::string> renderLayout(const Moment& t, std::string_view layout) {
+  const auto& tm = calendarOf(t);
   // strftime derives %s from the calendar fields through the process's own zone, which is right
   // only for the local zone: in a named zone the seconds are written in beforehand.
   std::string withSeconds;
-  if (t.zone != nullptr && layout.find("%s") != std::string_view::npos) {
-    withSeconds = SubstituteUnixSeconds(layout, t.UnixSeconds());
+  if (t.Zone != nullptr && layout.find("%s") != std::string_view::npos) {
+    withSeconds = substituteUnixSeconds(layout, t.UnixSeconds());
     layout = withSeconds;
   }
   auto nul = layout.find('\0');
   if (nul == std::string_view::npos) {
-    return RenderPiece(tm, layout);
+    return renderPiece(tm, layout);
   }
   // NUL bytes are copied like any other plain character, between the rendered pieces.
   std::string out;
   for (;;) {
-    auto piece = RenderPiece(tm, layout.substr(0, nul));
+    auto piece = renderPiece(tm, layout.substr(0, nul));
     if (!piece) {
       return piece;
     }
@@ -156,34 +156,34 @@ boost::system::result<std::string> RenderLayout(const Moment& t, std::string_vie
 }
 
 boost::system::result<std::string> formatTime(const Moment& t, std::string_view format) {
-  auto rendered = RenderLayout(t, format);
+  auto rendered = renderLayout(t, format);
   if (!rendered || *rendered == format) {
     return make_error_code(Errc::kInvalidTimeFormat);
   }
   return rendered;
 }
 
-std::string UtcOffsetText(std::int64_t offsetSeconds) {
+std::string utcOffsetText(std::int64_t offsetSeconds) {
   std::string out;
   out.push_back(offsetSeconds < 0 ? '-' : '+');
   auto minutes = (offsetSeconds < 0 ? -offsetSeconds : offsetSeconds) / 60;
-  Append2(out, static_cast<int>(minutes / 60));
+  append2(out, static_cast<int>(minutes / 60));
   out.push_back(':');
-  Append2(out, static_cast<int>(minutes % 60));
+  append2(out, static_cast<int>(minutes % 60));
   return out;
 }
 
-std::string CompactLocalStamp(const Moment& t) {
-  const auto& tm = LocalCalendar(t.UnixSeconds());
+std::string compactLocalStamp(const Moment& t) {
+  const auto& tm = localCalendar(t.UnixSeconds());
   std::string out;
   out.reserve(15);
-  AppendYear(out, tm.tm_year + 1900);
-  Append2(out, tm.tm_mon + 1);
-  Append2(out, tm.tm_mday);
+  appendYear(out, tm.tm_year + 1900);
+  append2(out, tm.tm_mon + 1);
+  append2(out, tm.tm_mday);
   out.push_back('-');
-  Append2(out, tm.tm_hour);
-  Append2(out, tm.tm_min);
-  Append2(out, tm.tm_sec);
+  append2(out, tm.tm_hour);
+  append2(out, tm.tm_min);
+  append2(out, tm.tm_sec);
   return out;
 }
 

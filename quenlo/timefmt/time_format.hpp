@@ -11,11 +11,11 @@ namespace quenlo::timefmt {
 
 // RFC 3339 with whole seconds in the moment's zone: "2026-12-15T07:11:40Z" at offset zero,
 // otherwise "2026-12-15T15:11:40+08:00".
-[[nodiscard]] std::string DefaultRendering(const Moment& t);
+[[nodiscard]] std::string defaultRendering(const Moment& t);
 
 // Renders `layout` by strftime conversions in the C locale and the moment's zone. The output has
 // no length limit of its own; a rendering beyond kMaxRenderedBytes fails.
-[[nodiscard]] boost::system::result<std::string> RenderLayout(const Moment& t,
+[[nodiscard]] boost::system::result<std::string> renderLayout(const Moment& t,
                                                               std::string_view layout);
 inline constexpr std::size_t kMaxRenderedBytes = 1 << 20;
 
@@ -25,13 +25,13 @@ inline constexpr std::size_t kMaxRenderedBytes = 1 << 20;
                                                             std::string_view format);
 
 // Appends "YYYY-MM-DDThh:mm:ss" and the zone designator ("Z" or "±hh:mm") of a calendar time.
-void AppendDateTime(std::string& out, const std::tm& tm);
-void AppendZone(std::string& out, const std::tm& tm);
+void appendDateTime(std::string& out, const std::tm& tm);
+void appendZone(std::string& out, const std::tm& tm);
 
 // An offset east of UTC as "+09:00", "-03:30", "+00:00".
-[[nodiscard]] std::string UtcOffsetText(std::int64_t offsetSeconds);
+[[nodiscard]] std::string utcOffsetText(std::int64_t offsetSeconds);
 
 // "YYYYMMDD-hhmmss" of the local calendar.
-[[nodiscard]] std::string CompactLocalStamp(const Moment& t);
+[[nodiscard]] std::string compactLocalStamp(const Moment& t);
 
 }  // namespace quenlo::timefmt

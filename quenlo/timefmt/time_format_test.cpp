@@ -13,18 +13,18 @@ namespace {
 constexpr std::int64_t kWinter = 1797318700;
 constexpr std::int64_t kSummer = 1782907200;
 
-Moment At(std::int64_t seconds) { return Moment{seconds * 1000000000}; }
+Moment at(std::int64_t seconds) { return Moment{seconds * 1000000000}; }
 
-std::string Zone() {
+std::string zone() {
   const char* tz = std::getenv("TZ");
   return tz ? tz : "";
 }
 
 TEST(TimeFormat, DefaultRenderingFollowsTheZone) {
   struct Expect {
-    const char* zone;
-    const char* winter;
-    const char* summer;
+    const char* Zone;
+    const char* Winter;
+    const char* Summer;
   };
   const Expect table[] = {
       {"UTC", "2026-12-15T07:11:40Z", "2026-07-01T12:00:00Z"},
@@ -32,22 +32,22 @@ TEST(TimeFormat, DefaultRenderingFollowsTheZone) {
       {"America/New_York", "2026-12-15T02:11:40-05:00", "2026-07-01T08:00:00-04:00"},
   };
   for (const auto& e : table) {
-    if (Zone() != e.zone) {
+    if (zone() != e.Zone) {
       continue;
     }
-    EXPECT_EQ(DefaultRendering(At(kWinter)), e.winter);
-    EXPECT_EQ(DefaultRendering(At(kSummer)), e.summer);
+    EXPECT_EQ(defaultRendering(at(kWinter)), e.Winter);
+    EXPECT_EQ(defaultRendering(at(kSummer)), e.Summer);
     return;
   }
-  GTEST_SKIP() << "no expectation for TZ=" << Zone();
+  GTEST_SKIP() << "no expectation for TZ=" << zone();
 }
 
 TEST(TimeFormat, LayoutsRenderLocalTime) {
-  auto t = At(kWinter);
+  auto t = at(kWinter);
   auto date = formatTime(t, "%Y-%m-%d %H:%M:%S");
   ASSERT_TRUE(date);
   EXPECT_TRUE(std::regex_match(*date, std::regex(R"(2026-12-1[45] \d\d:\d\d:40)"))) << *date;
-  EXPECT_EQ(DefaultRendering(t).substr(0, 19), date->substr(0, 10) + "T" + date->substr(11));
+  EXPECT_EQ(defaultRendering(t).substr(0, 19), date->substr(0, 10) + "T" + date->substr(11));
   auto words = formatTime(t, "%a %b %%");
   ASSERT_TRUE(words);
   EXPECT_TRUE(*words == "Tue Dec %" || *words == "Mon Dec %") << *words;
@@ -58,12 +58,12 @@ TEST(TimeFormat, ALayoutThatRendersAsItselfIsRefused) {
   // A dangling "%" stands for itself, so "a%" renders as itself too.
   for (const char* layout : {"no conversions", "", "2006-01-02", "a%"}) {
     SCOPED_TRACE(layout);
-    auto r = formatTime(At(kWinter), layout);
+    auto r = formatTime(at(kWinter), layout);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(), "无效的时间格式");
   }
   // "%%" is one "%" and the dangling one stays: a rendering unlike the layout.
-  auto percent = formatTime(At(kWinter), "%%%");
+  auto percent = formatTime(at(kWinter), "%%%");
   ASSERT_TRUE(percent);
   EXPECT_EQ(*percent, "%%");
 }
@@ -73,17 +73,17 @@ TEST(TimeFormat, LongLayoutsAndLongRenderingsAreComplete) {
   for (int i = 0; i < 5000; ++i) {
     layout += "%Y-";
   }
-  auto r = formatTime(At(kWinter), layout);
+  auto r = formatTime(at(kWinter), layout);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->size(), 25000u);
-  auto wide = formatTime(At(kWinter), "%c%c%c%c%c%c%c%c%c%c");
+  auto wide = formatTime(at(kWinter), "%c%c%c%c%c%c%c%c%c%c");
   ASSERT_TRUE(wide);
   EXPECT_EQ(wide->size(), 240u);
-  auto padded = RenderLayout(At(kWinter), "%5000Y");
+  auto padded = renderLayout(at(kWinter), "%5000Y");
   ASSERT_TRUE(padded);
   EXPECT_EQ(padded->size(), 5000u);
   EXPECT_EQ(padded->substr(4996), "2026");
-  EXPECT_FALSE(RenderLayout(At(kWinter), "%99999999Y"));
+  EXPECT_FALSE(renderLayout(at(kWinter), "%99999999Y"));
 }
 
 TEST(TimeFormat, RenderingsOverOneMebibyteAreRefused) {
@@ -96,9 +96,9 @@ TEST(TimeFormat, RenderingsOverOneMebibyteAreRefused) {
     return out;
   };
   struct Row {
-    std::string name;
-    std::string layout;
-    std::size_t rendered;  // 0: refused
+    std::string Name;
+    std::string Layout;
+    std::size_t Rendered;  // 0: refused
   };
   // "%c" renders 24 bytes in the C locale: "Tue Dec 15 07:11:40 2026".
   const Row table[] = {
@@ -110,40 +110,40 @@ TEST(TimeFormat, RenderingsOverOneMebibyteAreRefused) {
       {"many %c past it", repeat("%c", 43690) + std::string(17, 'a'), 0},
   };
   for (const auto& row : table) {
-    SCOPED_TRACE(row.name);
-    auto r = formatTime(At(kWinter), row.layout);
-    if (row.rendered == 0) {
+    SCOPED_TRACE(row.Name);
+    auto r = formatTime(at(kWinter), row.Layout);
+    if (row.Rendered == 0) {
       ASSERT_FALSE(r);
       EXPECT_EQ(r.error().message(), "无效的时间格式");
     } else {
       ASSERT_TRUE(r);
-      EXPECT_EQ(r->size(), row.rendered);
+      EXPECT_EQ(r->size(), row.Rendered);
     }
   }
 }
 
 TEST(TimeFormat, NulBytesInALayoutAreKeptLikeOtherText) {
   using namespace std::string_literals;
-  auto r = formatTime(At(kWinter), "%Y\0%%\0"s);
+  auto r = formatTime(at(kWinter), "%Y\0%%\0"s);
   ASSERT_TRUE(r);
   EXPECT_EQ(*r, "2026\0%\0"s);
-  EXPECT_FALSE(formatTime(At(kWinter), "a\0b"s));  // still renders as itself
+  EXPECT_FALSE(formatTime(at(kWinter), "a\0b"s));  // still renders as itself
   std::string many;
   for (int i = 0; i < 200; ++i) {
     many += "%9999Y"s + '\0';
   }
-  EXPECT_FALSE(RenderLayout(At(kWinter), many));  // the pieces together pass the limit
+  EXPECT_FALSE(renderLayout(at(kWinter), many));  // the pieces together pass the limit
 }
 
 TEST(TimeFormat, EmptyRenderingIsNotAFailure) {
-  auto r = RenderLayout(At(kWinter), "");
+  auto r = renderLayout(at(kWinter), "");
   ASSERT_TRUE(r);
   EXPECT_EQ(*r, "");
 }
 
 TEST(TimeFormat, CompactStampIsLocal) {
-  auto stamp = CompactLocalStamp(At(kWinter));
-  auto rendering = DefaultRendering(At(kWinter));
+  auto stamp = compactLocalStamp(at(kWinter));
+  auto rendering = defaultRendering(at(kWinter));
   EXPECT_EQ(stamp, rendering.substr(0, 4) + rendering.substr(5, 2) + rendering.substr(8, 2) + "-" +
                        rendering.substr(11, 2) + rendering.substr(14, 2) + rendering.substr(17, 2));
 }

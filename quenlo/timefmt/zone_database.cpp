@@ -15,7 +15,7 @@ namespace {
 // every zone and link the compiled database holds.
 constexpr const char* kZoneList = "/usr/share/zoneinfo/tzdata.zi";
 
-std::set<std::string, std::less<>> ReadZoneNames() {
+std::set<std::string, std::less<>> readZoneNames() {
   std::set<std::string, std::less<>> names;
   std::ifstream in(kZoneList);
   std::string line;
@@ -33,9 +33,9 @@ std::set<std::string, std::less<>> ReadZoneNames() {
   return names;
 }
 
-const std::set<std::string, std::less<>>& ZoneNames() {
-  static const auto names = ReadZoneNames();
-  return names;
+const std::set<std::string, std::less<>>& zoneNames() {
+  static const auto kNames = readZoneNames();
+  return kNames;
 }
 
 // Zones are loaded on first use and kept for the life of the process; the set of names bounds
@@ -50,7 +50,7 @@ class LoadedZones {
         return it->second.get();
       }
     }
-    if (!ZoneNames().contains(name)) {
+    if (!zoneNames().contains(name)) {
       return nullptr;
     }
     std::unique_lock lock(mutex_);
@@ -104,15 +104,15 @@ NamedZone::LocalTime NamedZone::FromLocal(std::int64_t year, int month, int day,
   auto info = zone_.At(absl::CivilSecond(year, month, day, hour, minute, second));
   LocalTime local;
   switch (info.kind) {
-    case absl::TimeZone::TimeInfo::UNIQUE: local.kind = LocalKind::kUnique; break;
-    case absl::TimeZone::TimeInfo::SKIPPED: local.kind = LocalKind::kSkipped; break;
-    case absl::TimeZone::TimeInfo::REPEATED: local.kind = LocalKind::kRepeated; break;
+    case absl::TimeZone::TimeInfo::UNIQUE: local.Kind = LocalKind::kUnique; break;
+    case absl::TimeZone::TimeInfo::SKIPPED: local.Kind = LocalKind::kSkipped; break;
+    case absl::TimeZone::TimeInfo::REPEATED: local.Kind = LocalKind::kRepeated; break;
   }
-  local.unixSeconds = absl::ToUnixSeconds(info.pre);
+  local.UnixSeconds = absl::ToUnixSeconds(info.pre);
   return local;
 }
 
-const NamedZone* FindZone(std::string_view name) {
+const NamedZone* findZone(std::string_view name) {
   if (name.empty() || name.size() > kMaxZoneNameBytes) {
     return nullptr;
   }

@@ -12,9 +12,9 @@ namespace quenlo::timefmt {
 
 // What a zone says of one instant.
 struct ZoneState {
-  std::int64_t offsetSeconds = 0;  // east of UTC
-  bool isDst = false;
-  std::string_view abbreviation;  // "JST", "EDT", "+0545"; stays valid as long as the zone
+  std::int64_t OffsetSeconds = 0;  // east of UTC
+  bool IsDst = false;
+  std::string_view Abbreviation;  // "JST", "EDT", "+0545"; stays valid as long as the zone
 };
 
 class NamedZone {
@@ -29,8 +29,8 @@ class NamedZone {
   // How a local time of this zone maps to instants.
   enum class LocalKind { kUnique, kSkipped, kRepeated };
   struct LocalTime {
-    LocalKind kind = LocalKind::kUnique;
-    std::int64_t unixSeconds = 0;  // for a repeated time, its first occurrence
+    LocalKind Kind = LocalKind::kUnique;
+    std::int64_t UnixSeconds = 0;  // for a repeated time, its first occurrence
   };
   [[nodiscard]] LocalTime FromLocal(std::int64_t year, int month, int day, int hour, int minute,
                                     int second) const;
@@ -45,6 +45,6 @@ inline constexpr std::size_t kMaxZoneNameBytes = 255;
 
 // The zone of that IANA name (a zone or a link of the system's tzdata), or nullptr. Names are
 // matched against the database's own list, never used as a path.
-[[nodiscard]] const NamedZone* FindZone(std::string_view name);
+[[nodiscard]] const NamedZone* findZone(std::string_view name);
 
 }  // namespace quenlo::timefmt

@@ -14,12 +14,12 @@ constexpr std::int64_t kSummer = 1782907200;  // 2026-07-01T12:00:00Z
 
 TEST(ZoneDatabase, RendersInNamedZonesWhateverTheProcessZone) {
   struct Row {
-    const char* zone;
-    std::int64_t at;
-    const char* rendering;
-    const char* offset;
-    bool dst;
-    const char* abbreviation;
+    const char* Zone;
+    std::int64_t At;
+    const char* Rendering;
+    const char* Offset;
+    bool Dst;
+    const char* Abbreviation;
   };
   const Row table[] = {
       {"UTC", kWinter, "2026-12-15T07:11:40Z", "+00:00", false, "UTC"},
@@ -35,20 +35,20 @@ TEST(ZoneDatabase, RendersInNamedZonesWhateverTheProcessZone) {
       {"Etc/GMT+5", kWinter, "2026-12-15T02:11:40-05:00", "-05:00", false, "-05"},
   };
   for (const auto& row : table) {
-    SCOPED_TRACE(row.zone);
-    const auto* zone = FindZone(row.zone);
+    SCOPED_TRACE(row.Zone);
+    const auto* zone = findZone(row.Zone);
     ASSERT_NE(zone, nullptr);
-    EXPECT_EQ(zone->Name(), row.zone);
-    EXPECT_EQ(DefaultRendering(Moment{row.at * 1000000000, zone}), row.rendering);
-    auto state = zone->At(row.at);
-    EXPECT_EQ(UtcOffsetText(state.offsetSeconds), row.offset);
-    EXPECT_EQ(state.isDst, row.dst);
-    EXPECT_EQ(*formatTime(Moment{row.at * 1000000000, zone}, "%Z"), row.abbreviation);
+    EXPECT_EQ(zone->Name(), row.Zone);
+    EXPECT_EQ(defaultRendering(Moment{row.At * 1000000000, zone}), row.Rendering);
+    auto state = zone->At(row.At);
+    EXPECT_EQ(utcOffsetText(state.OffsetSeconds), row.Offset);
+    EXPECT_EQ(state.IsDst, row.Dst);
+    EXPECT_EQ(*formatTime(Moment{row.At * 1000000000, zone}, "%Z"), row.Abbreviation);
   }
 }
 
 TEST(ZoneDatabase, LayoutsUseTheZonesCalendarOffsetAndSeconds) {
-  const auto* zone = FindZone("Asia/Kathmandu");
+  const auto* zone = findZone("Asia/Kathmandu");
   ASSERT_NE(zone, nullptr);
   Moment t{kWinter * 1000000000, zone};
   EXPECT_EQ(*formatTime(t, "%Y-%m-%d %H:%M:%S %z %a %j"), "2026-12-15 12:56:40 +0545 Tue 349");
@@ -71,25 +71,25 @@ TEST(ZoneDatabase, OnlyNamesOfTheDatabaseAreFound) {
                                "Asia/" + std::string(1 << 20, 'x')};
   for (const auto& name : names) {
     SCOPED_TRACE(name.substr(0, 40));
-    EXPECT_EQ(FindZone(name), nullptr);
+    EXPECT_EQ(findZone(name), nullptr);
   }
-  EXPECT_NE(FindZone("US/Eastern"), nullptr);                 // a link
-  EXPECT_EQ(FindZone("Asia/Tokyo"), FindZone("Asia/Tokyo"));  // loaded once
+  EXPECT_NE(findZone("US/Eastern"), nullptr);                 // a link
+  EXPECT_EQ(findZone("Asia/Tokyo"), findZone("Asia/Tokyo"));  // loaded once
 }
 
 TEST(ZoneDatabase, LocalTimesAroundChangesOfOffset) {
-  const auto* zone = FindZone("America/New_York");
+  const auto* zone = findZone("America/New_York");
   ASSERT_NE(zone, nullptr);
   using Kind = NamedZone::LocalKind;
   auto gap = zone->FromLocal(2026, 3, 8, 2, 30, 0);
-  EXPECT_EQ(gap.kind, Kind::kSkipped);
+  EXPECT_EQ(gap.Kind, Kind::kSkipped);
   auto overlap = zone->FromLocal(2026, 11, 1, 1, 30, 0);
-  EXPECT_EQ(overlap.kind, Kind::kRepeated);
-  EXPECT_EQ(DefaultRendering(Moment{overlap.unixSeconds * 1000000000, zone}),
+  EXPECT_EQ(overlap.Kind, Kind::kRepeated);
+  EXPECT_EQ(defaultRendering(Moment{overlap.UnixSeconds * 1000000000, zone}),
             "2026-11-01T01:30:00-04:00");  // the first occurrence
   auto plain = zone->FromLocal(2026, 12, 15, 9, 0, 0);
-  EXPECT_EQ(plain.kind, Kind::kUnique);
-  EXPECT_EQ(plain.unixSeconds, 1797343200);  // 2026-12-15T14:00:00Z
+  EXPECT_EQ(plain.Kind, Kind::kUnique);
+  EXPECT_EQ(plain.UnixSeconds, 1797343200);  // 2026-12-15T14:00:00Z
 }
 
 }  // namespace

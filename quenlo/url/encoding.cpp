@@ -7,7 +7,7 @@
 
 namespace quenlo::url {
 
-std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace) {
+std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace) {
   auto encoded = boost::urls::make_pct_string_view(text);
   if (!encoded) {
     return std::nullopt;
@@ -17,7 +17,7 @@ std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace
   return encoded->decode(options);
 }
 
-std::string FormValue(std::string_view query, std::string_view key) {
+std::string formValue(std::string_view query, std::string_view key) {
   while (!query.empty()) {
     auto amp = query.find('&');
     auto pair = query.substr(0, amp);
@@ -26,8 +26,8 @@ std::string FormValue(std::string_view query, std::string_view key) {
       continue;
     }
     auto eq = pair.find('=');
-    auto name = PercentDecode(pair.substr(0, eq), true);
-    auto value = PercentDecode(
+    auto name = percentDecode(pair.substr(0, eq), true);
+    auto value = percentDecode(
         eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1), true);
     if (!name || !value) {
       continue;
@@ -39,13 +39,13 @@ std::string FormValue(std::string_view query, std::string_view key) {
   return {};
 }
 
-std::string FormEncode(std::string_view value) {
+std::string formEncode(std::string_view value) {
   boost::urls::encoding_opts options;
   options.space_as_plus = true;
   return boost::urls::encode(value, boost::urls::unreserved_chars, options);
 }
 
-bool IsHostAndPort(std::string_view text) {
+bool isHostAndPort(std::string_view text) {
   auto authority = boost::urls::parse_authority(text);
   if (!authority || authority->has_userinfo() || authority->encoded_host().empty()) {
     return false;

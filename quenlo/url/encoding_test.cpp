@@ -7,8 +7,8 @@ namespace {
 
 TEST(UrlEncoding, DecodesFormValuesLikeAQueryString) {
   struct Case {
-    std::string query;
-    std::string value;
+    std::string Query;
+    std::string Value;
   };
   const Case cases[] = {
       {"interval=5", "5"},
@@ -23,24 +23,24 @@ TEST(UrlEncoding, DecodesFormValuesLikeAQueryString) {
       {"format=%25Y-%25m+%E6%97%B6", "%Y-%m 时"},
   };
   for (const auto& c : cases) {
-    auto key = c.query.rfind("format", 0) == 0 ? "format" : "interval";
-    EXPECT_EQ(FormValue(c.query, key), c.value) << c.query;
+    auto key = c.Query.rfind("format", 0) == 0 ? "format" : "interval";
+    EXPECT_EQ(formValue(c.Query, key), c.Value) << c.Query;
   }
 }
 
 TEST(UrlEncoding, FormEncodingRoundTrips) {
   for (const std::string& value : std::initializer_list<std::string>{
            "%Y-%m-%d %H:%M:%S", "100% 时间 a+b&c=d;", std::string("\x01\xff", 2)}) {
-    auto encoded = FormEncode(value);
-    EXPECT_EQ(FormValue("format=" + encoded, "format"), value) << encoded;
+    auto encoded = formEncode(value);
+    EXPECT_EQ(formValue("format=" + encoded, "format"), value) << encoded;
   }
-  EXPECT_EQ(FormEncode("%Y %H:%M é"), "%25Y+%25H%3A%25M+%C3%A9");
+  EXPECT_EQ(formEncode("%Y %H:%M é"), "%25Y+%25H%3A%25M+%C3%A9");
 }
 
 TEST(UrlEncoding, TakesOnlyAHostWithAnOptionalPortAsAnAuthority) {
   struct Row {
-    const char* text;
-    bool valid;
+    const char* Text;
+    bool Valid;
   };
   const Row table[] = {
       {"localhost:8080", true},
@@ -66,16 +66,16 @@ TEST(UrlEncoding, TakesOnlyAHostWithAnOptionalPortAsAnAuthority) {
       {"<script>", false},
   };
   for (const auto& row : table) {
-    EXPECT_EQ(IsHostAndPort(row.text), row.valid) << row.text;
+    EXPECT_EQ(isHostAndPort(row.Text), row.Valid) << row.Text;
   }
 }
 
 TEST(UrlEncoding, DecodesEscapesAndRefusesMalformedOnes) {
-  EXPECT_EQ(PercentDecode("a%20b+c", false), "a b+c");
-  EXPECT_EQ(PercentDecode("a%20b+c", true), "a b c");
-  EXPECT_EQ(PercentDecode("%E6%97%B6%00", false), std::string("时\0", 4));
+  EXPECT_EQ(percentDecode("a%20b+c", false), "a b+c");
+  EXPECT_EQ(percentDecode("a%20b+c", true), "a b c");
+  EXPECT_EQ(percentDecode("%E6%97%B6%00", false), std::string("时\0", 4));
   for (const char* bad : {"%", "%2", "%zz", "a%g1", "100%"}) {
-    EXPECT_EQ(PercentDecode(bad, true), std::nullopt) << bad;
+    EXPECT_EQ(percentDecode(bad, true), std::nullopt) << bad;
   }
 }
 

@@ -25,9 +25,9 @@ class Category final : public boost::system::error_category {
 
 }  // namespace
 
-const boost::system::error_category& ErrorCategory() {
-  static const Category category;
-  return category;
+const boost::system::error_category& errorCategory() {
+  static const Category kCategory;
+  return kCategory;
 }
 
 }  // namespace quenlo

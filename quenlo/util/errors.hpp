@@ -17,10 +17,10 @@ enum class Errc {
   kNonexistentLocalTime,  // a local time skipped by a change of offset
 };
 
-const boost::system::error_category& ErrorCategory();
+const boost::system::error_category& errorCategory();
 
 inline boost::system::error_code make_error_code(Errc e) {
-  return {static_cast<int>(e), ErrorCategory()};
+  return {static_cast<int>(e), errorCategory()};
 }
 
 }  // namespace quenlo

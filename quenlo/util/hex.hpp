@@ -4,7 +4,7 @@
 namespace quenlo::util {
 
 // The value of one hexadecimal digit of either case, or -1 when `c` is not one.
-constexpr int HexDigitValue(char c) {
+constexpr int hexDigitValue(char c) {
   if (c >= '0' && c <= '9') {
     return c - '0';
   }

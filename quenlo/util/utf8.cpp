@@ -4,7 +4,7 @@
 
 namespace quenlo::util {
 
-std::size_t DecodeRune(std::string_view text, std::size_t i, char32_t& rune) {
+std::size_t decodeRune(std::string_view text, std::size_t i, char32_t& rune) {
   utf8proc_int32_t cp = 0;
   auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
                             static_cast<utf8proc_ssize_t>(text.size() - i), &cp);

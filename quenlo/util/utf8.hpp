@@ -8,6 +8,6 @@ namespace quenlo::util {
 
 // The length of the valid UTF-8 sequence at text[i] (i < text.size()), with its code point in
 // `rune`; 0 when the byte there starts no valid sequence.
-std::size_t DecodeRune(std::string_view text, std::size_t i, char32_t& rune);
+std::size_t decodeRune(std::string_view text, std::size_t i, char32_t& rune);
 
 }  // namespace quenlo::util

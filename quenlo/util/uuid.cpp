@@ -15,9 +15,9 @@ std::atomic<bool> failing{false};
 
 }  // namespace
 
-void SetUuidSourceFailing(bool fail) { failing.store(fail); }
+void setUuidSourceFailing(bool fail) { failing.store(fail); }
 
-boost::system::result<std::string> NewUuid() {
+boost::system::result<std::string> newUuid() {
   std::uint8_t b[16];
   std::size_t got = 0;
   while (got < sizeof b) {

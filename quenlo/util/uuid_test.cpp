@@ -12,7 +12,7 @@ TEST(Uuid, IsVersionFourLowercaseText) {
   std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
   std::set<std::string> seen;
   for (int i = 0; i < 100; ++i) {
-    auto id = NewUuid();
+    auto id = newUuid();
     ASSERT_TRUE(id);
     EXPECT_TRUE(std::regex_match(*id, form)) << *id;
     seen.insert(*id);
@@ -21,9 +21,9 @@ TEST(Uuid, IsVersionFourLowercaseText) {
 }
 
 TEST(Uuid, FailureOfTheSourceIsReturned) {
-  SetUuidSourceFailing(true);
-  auto id = NewUuid();
-  SetUuidSourceFailing(false);
+  setUuidSourceFailing(true);
+  auto id = newUuid();
+  setUuidSourceFailing(false);
   ASSERT_FALSE(id);
   EXPECT_EQ(id.error().message(), "random source failed");
 }
