@@ -32,8 +32,9 @@ class FakeServer {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(fd_, 16);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd_, 16) != 0) {
+      ADD_FAILURE() << "the fake server cannot listen on the loopback";
+    }
     socklen_t len = sizeof addr;
     getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
     port_ = ntohs(addr.sin_port);
@@ -211,9 +212,11 @@ TEST(Exercise, ReportsARequestThatFindsNoServer) {
 }
 
 TEST(Exercise, KeepsTheLocalMachineOffTheProxy) {
+  // NOLINTBEGIN(concurrency-mt-unsafe): this test runs no other thread
   setenv("no_proxy", "example.com", 1);
   EXPECT_EQ(noProxyList(), "example.com,localhost,127.0.0.1,::1");
   unsetenv("no_proxy");
+  // NOLINTEND(concurrency-mt-unsafe)
 }
 
 }  // namespace

@@ -16,10 +16,12 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* sink)
 
 std::string noProxyList() {
   std::string list;
+  // NOLINTBEGIN(concurrency-mt-unsafe): the client runs one thread and sets no variable
   const char* env = std::getenv("no_proxy");
   if (env == nullptr || *env == '\0') {
     env = std::getenv("NO_PROXY");
   }
+  // NOLINTEND(concurrency-mt-unsafe)
   if (env != nullptr && *env != '\0') {
     list = env;
     list += ",";

@@ -26,7 +26,8 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 std::string environment(const char* name) {
-  const char* value = std::getenv(name);
+  const char* value =
+      std::getenv(name);  // NOLINT(concurrency-mt-unsafe): read before any thread starts
   return value == nullptr ? std::string() : std::string(value);
 }
 
@@ -68,8 +69,7 @@ Upstream readUpstream(const std::string& headers) {
   auto begin = at + kName.size();
   std::string value = headers.substr(begin, headers.find("\r\n", begin) - begin);
   auto comma = value.rfind(", ");
-  return {comma == std::string::npos ? value : value.substr(comma + 2),
-          comma != std::string::npos};
+  return {comma == std::string::npos ? value : value.substr(comma + 2), comma != std::string::npos};
 }
 
 size_t appendTo(char* data, size_t size, size_t count, void* text) {
@@ -242,7 +242,9 @@ class Load {
   void Stop() {
     stop_ = true;
     for (auto& t : clients_) {
-      if (t.joinable()) t.join();
+      if (t.joinable()) {
+        t.join();
+      }
     }
   }
   std::vector<std::string> Failures() const {
@@ -269,9 +271,9 @@ class Load {
       int phase = phase_;
       bool health = n % 2 == 0;
       auto reply = health ? client.Get("/health") : client.Post("/mcp/v1/submit", kGetTime);
-      bool ok = reply.Code == CURLE_OK && reply.Status == 200 &&
-                (health ? reply.Body == "OK"
-                        : reply.Body.find("\"success\":true") != std::string::npos);
+      bool ok =
+          reply.Code == CURLE_OK && reply.Status == 200 &&
+          (health ? reply.Body == "OK" : reply.Body.find("\"success\":true") != std::string::npos);
       auto upstream = readUpstream(reply.Headers);
       std::lock_guard lock(mutex_);
       ++served_[phase][upstream.Last];
@@ -358,6 +360,7 @@ TEST(BehindNginx, StoppingOneReplicaUnderLoadFailsNoRequestAndEndsItsStreamsClea
   ASSERT_FALSE(kStoppedUpstream.empty());
 
   std::vector<std::unique_ptr<Stream>> streams;
+  streams.reserve(6);
   for (int i = 0; i < 6; ++i) {
     streams.push_back(std::make_unique<Stream>(proxyUrl("/sse?interval=1")));
   }
@@ -382,7 +385,9 @@ TEST(BehindNginx, StoppingOneReplicaUnderLoadFailsNoRequestAndEndsItsStreamsClea
   bool ended = waitFor(
       [&] {
         for (auto* s : onStopped) {
-          if (!s->Ended()) return false;
+          if (!s->Ended()) {
+            return false;
+          }
         }
         return true;
       },

@@ -10,7 +10,7 @@ namespace {
 // A chunk-size line (size and extensions) and the trailer section are bounded: neither carries
 // anything this server uses.
 constexpr std::size_t kMaxChunkLine = 4096;
-constexpr std::size_t kMaxTrailerBytes = 64 * 1024;
+constexpr std::size_t kMaxTrailerBytes = std::size_t{64} * 1024;
 
 class Category final : public boost::system::error_category {
  public:
@@ -74,14 +74,12 @@ boost::system::result<std::size_t> BodyDecoder::Decode(std::string_view input, s
           }
           remaining_ = remaining_ << 4 | static_cast<std::uint64_t>(digit);
           ++sizeDigits_;
-        } else if (sizeDigits_ == 0) {
-          return fail(BodyError::kBadChunk);
-        } else if (c == '\r') {
+        } else if (sizeDigits_ > 0 && c == '\r') {
           state_ = State::kSizeLineFeed;
-        } else if (c == ';' || c == ' ' || c == '\t') {
+        } else if (sizeDigits_ > 0 && (c == ';' || c == ' ' || c == '\t')) {
           state_ = State::kExtension;
         } else {
-          return fail(BodyError::kBadChunk);
+          return fail(BodyError::kBadChunk);  // no digits yet, or a byte no size line holds
         }
         break;
       }

@@ -21,7 +21,7 @@ constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
 // After a reply that closes the connection, unread input is drained this long, so that closing
 // does not reset the connection under the reply.
 constexpr auto kLingerTime = std::chrono::milliseconds(500);
-constexpr std::size_t kMaxLingerBytes = 256 * 1024;
+constexpr std::size_t kMaxLingerBytes = std::size_t{256} * 1024;
 
 std::string formatAddress(const tcp::endpoint& ep) {
   auto address = ep.address();

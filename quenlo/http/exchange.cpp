@@ -16,7 +16,7 @@ namespace {
 
 // Body left unread after a handler is discarded when it is already buffered and no longer than
 // this; otherwise the connection closes after the reply.
-constexpr std::size_t kMaxDrainBytes = 256 * 1024;
+constexpr std::size_t kMaxDrainBytes = std::size_t{256} * 1024;
 
 }  // namespace
 

@@ -13,7 +13,7 @@ RequestAbort::RequestAbort(const std::string& reason) : std::runtime_error(reaso
   if (symbols == nullptr) {
     return;
   }
-  constexpr std::size_t kMaxStack = 64 * 1024;
+  constexpr std::size_t kMaxStack = std::size_t{64} * 1024;
   for (int i = 0; i < n && stack_.size() < kMaxStack; ++i) {
     stack_ += symbols[i];
     stack_.push_back('\n');

@@ -14,7 +14,6 @@ namespace quenlo::http {
 // and every open event stream holds two.
 class Latch {
  public:
-
   void Fire();
   // Runs `callback` when the latch fires, or at once when it already has.
   void OnFire(std::function<void()> callback);

@@ -8,7 +8,7 @@
 namespace quenlo::http {
 namespace {
 
-RequestHead requestHead(std::string method, int version, std::string connection = "") {
+RequestHead requestHead(std::string method, int version, const std::string& connection = "") {
   RequestHead head;
   head.Method = std::move(method);
   head.Target = "/x";

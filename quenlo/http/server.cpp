@@ -139,7 +139,7 @@ void Server::Impl::HandOver(tcp::socket socket) {
     state->Handoffs.fetch_sub(1);
     asio::co_spawn(
         ctx, Connection::Serve(connection),
-        [state, remote = connection->Remote()](std::exception_ptr e) {
+        [state, remote = connection->Remote()](const std::exception_ptr& e) {
           if (!e) {
             return;
           }
@@ -278,7 +278,7 @@ error_code Server::Serve() {
   std::promise<error_code> result;
   auto done = result.get_future();
   asio::co_spawn(*m.Contexts[0], m.AcceptLoop(),
-                 [&result, impl = impl_](std::exception_ptr e, error_code ec2) {
+                 [&result, impl = impl_](const std::exception_ptr& e, error_code ec2) {
                    if (e) {
                      ec2 = asio::error::fault;
                    }

@@ -90,13 +90,13 @@ class ServerTest : public ::testing::Test {
       cancelled_ = true;
     });
     router_.Handle("/stream-forever",
-                  [this](ResponseWriter& w, Request& r) -> asio::awaitable<void> {
-                    r.EndOnShutdown();
-                    w.Write("start");
-                    (void)co_await w.Flush();
-                    co_await r.WaitCancelled();
-                    cancelled_ = true;
-                  });
+                   [this](ResponseWriter& w, Request& r) -> asio::awaitable<void> {
+                     r.EndOnShutdown();
+                     w.Write("start");
+                     (void)co_await w.Flush();
+                     co_await r.WaitCancelled();
+                     cancelled_ = true;
+                   });
   }
 
   Router router_;
@@ -466,7 +466,7 @@ TEST_F(ServerTest, AChunkedBodyIsDecodedWhereverItsSegmentsEnd) {
   // The last chunk alone, its final CRLF in two more segments: once an assertion in Beast.
   {
     RawConnection conn(server.Port());
-    for (std::string piece : {head + "0\r\n", std::string("\r"), std::string("\n")}) {
+    for (const std::string& piece : {head + "0\r\n", std::string("\r"), std::string("\n")}) {
       conn.Send(piece);
       std::this_thread::sleep_for(20ms);
     }

@@ -17,7 +17,8 @@ using Object = std::map<std::string, Value, std::less<>>;
 // Numbers read from text are doubles; integers exist for values the server itself produces
 // (Unix seconds, intervals), which must be written exactly.
 struct Value {
-  std::variant<std::nullptr_t, bool, std::int64_t, double, std::string, Array, Object> Held;  // the alternative this value is
+  std::variant<std::nullptr_t, bool, std::int64_t, double, std::string, Array, Object>
+      Held;  // the alternative this value is
 
   Value() : Held(nullptr) {}
   Value(std::nullptr_t) : Held(nullptr) {}

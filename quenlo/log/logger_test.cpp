@@ -70,6 +70,7 @@ TEST(Logger, ConcurrentRecordsStayWholeAndInOrderPerThread) {
   Captured cap;
   Logger logger(cap.WriteEnd());
   std::vector<std::thread> threads;
+  threads.reserve(4);
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&logger, t] {
       for (int i = 0; i < 500; ++i) {

@@ -25,9 +25,9 @@ using RequestId = std::variant<std::nullptr_t, std::string, std::int64_t>;
 struct Message {
   enum class Kind { kRequest, kNotification, kResponse };
   Kind Kind = Kind::kRequest;
-  RequestId Id = nullptr;      // requests and responses
-  std::string Method;          // requests and notifications
-  boost::json::value Params;   // null when absent
+  RequestId Id = nullptr;     // requests and responses
+  std::string Method;         // requests and notifications
+  boost::json::value Params;  // null when absent
 };
 
 // Why a body is not a message: its JSON-RPC code and a message for the reply.

@@ -30,8 +30,7 @@ boost::asio::awaitable<boost::system::result<std::string, Refusal>> readMessageB
     auto piece = co_await r.ReadBody();
     if (!piece) {
       co_return Refusal{400, mcp::kParseError,
-                        "Parse error: reading the request body failed: " +
-                            piece.error().message()};
+                        "Parse error: reading the request body failed: " + piece.error().message()};
     }
     if (piece->End) {
       co_return body;
@@ -70,8 +69,8 @@ boost::asio::awaitable<void> send(http::ResponseWriter& w, int status, std::stri
   w.WriteHeader(status);
   w.Write(body);
   if (auto ec = co_await w.Finish()) {
-    log::defaultLogger().Error("发送响应失败", {log::text("request_id", requestID),
-                                          log::text("error", ec.message())});
+    log::defaultLogger().Error(
+        "发送响应失败", {log::text("request_id", requestID), log::text("error", ec.message())});
   }
 }
 
@@ -83,24 +82,25 @@ boost::asio::awaitable<void> handleMCP(http::ResponseWriter& w, http::Request& r
   logger.Info("处理MCP请求", {log::text("request_id", requestID)});
 
   if (auto refusal = checkTransport(r)) {
-    logger.Error("拒绝MCP请求", {log::text("request_id", requestID),
-                                 log::text("error", refusal->Message)});
-    co_await send(w, refusal->Status, mcp::errorReply(nullptr, refusal->Code, refusal->Message), requestID);
+    logger.Error("拒绝MCP请求",
+                 {log::text("request_id", requestID), log::text("error", refusal->Message)});
+    co_await send(w, refusal->Status, mcp::errorReply(nullptr, refusal->Code, refusal->Message),
+                  requestID);
     co_return;
   }
   auto body = co_await readMessageBody(r);
   if (!body) {
-    logger.Error("解析MCP消息失败", {log::text("request_id", requestID),
-                                     log::text("error", body.error().Message)});
-    co_await send(w, body.error().Status, mcp::errorReply(nullptr, body.error().Code, body.error().Message),
-         requestID);
+    logger.Error("解析MCP消息失败",
+                 {log::text("request_id", requestID), log::text("error", body.error().Message)});
+    co_await send(w, body.error().Status,
+                  mcp::errorReply(nullptr, body.error().Code, body.error().Message), requestID);
     co_return;
   }
 
   auto answer = mcp::answerMessage(*body, streamHost(r));
   if (answer.Refused) {
-    logger.Error("解析MCP消息失败", {log::text("request_id", requestID),
-                                     log::text("error", answer.Failure)});
+    logger.Error("解析MCP消息失败",
+                 {log::text("request_id", requestID), log::text("error", answer.Failure)});
     co_await send(w, answer.Status, answer.Body, requestID);
     co_return;
   }
@@ -108,9 +108,9 @@ boost::asio::awaitable<void> handleMCP(http::ResponseWriter& w, http::Request& r
   auto method = log::text("method", answer.Method);
   if (!answer.Failure.empty()) {
     auto error = log::text("error", answer.Failure);
-    answer.Tool.empty() ? logger.Error("MCP请求处理失败", {id, method, error})
-                        : logger.Error("MCP请求处理失败",
-                                       {id, method, log::text("tool", answer.Tool), error});
+    answer.Tool.empty()
+        ? logger.Error("MCP请求处理失败", {id, method, error})
+        : logger.Error("MCP请求处理失败", {id, method, log::text("tool", answer.Tool), error});
   }
   co_await send(w, answer.Status, answer.Body, requestID);
   answer.Tool.empty()

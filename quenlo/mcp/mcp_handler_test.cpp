@@ -48,7 +48,8 @@ TEST_F(MCPEndpointTest, AnswersARequestWithJsonAndNoSession) {
   EXPECT_EQ(r->Status, 200);
   EXPECT_EQ(r->Header("content-type"), "application/json");
   EXPECT_FALSE(r->HasHeader("mcp-session-id"));
-  EXPECT_EQ(boost::json::parse(r->Body), boost::json::parse(R"({"jsonrpc":"2.0","id":1,"result":{}})"));
+  EXPECT_EQ(boost::json::parse(r->Body),
+            boost::json::parse(R"({"jsonrpc":"2.0","id":1,"result":{}})"));
 }
 
 TEST_F(MCPEndpointTest, AcceptsANotificationWith202AndAnEmptyBody) {
@@ -131,7 +132,9 @@ TEST_F(MCPEndpointTest, LogsStartFailureAndCompletionWithMethodToolAndRequestId)
   for (std::size_t i = 0; i < records.size(); ++i) {
     SCOPED_TRACE(records[i]);
     ASSERT_TRUE(std::regex_match(records[i], m, expected[i]));
-    if (i < 5 && m.size() > 1 && m[1].matched) firstIds.insert(m[1]);
+    if (i < 5 && m.size() > 1 && m[1].matched) {
+      firstIds.insert(m[1]);
+    }
   }
   EXPECT_EQ(firstIds.size(), 1u) << "one request, one identifier";
 }

@@ -7,16 +7,15 @@
 namespace quenlo::mcp {
 
 // The revisions of MCP we speak, the newest first.
-inline constexpr std::string_view kProtocolVersions[] = {"2025-11-25", "2025-06-18",
-                                                         "2025-03-26"};
+inline constexpr std::string_view kProtocolVersions[] = {"2025-11-25", "2025-06-18", "2025-03-26"};
 
 // What a POSTed body gets, and what the records say of it.
 struct Answer {
   int Status = 200;
-  std::string Body;     // JSON text; empty with 202
-  std::string Method;   // the message's method; empty when it has none
-  std::string Tool;     // the tool a tools/call named
-  std::string Failure;  // set when the answer reports an error (a JSON-RPC error or isError)
+  std::string Body;      // JSON text; empty with 202
+  std::string Method;    // the message's method; empty when it has none
+  std::string Tool;      // the tool a tools/call named
+  std::string Failure;   // set when the answer reports an error (a JSON-RPC error or isError)
   bool Refused = false;  // the body is not a message we take (parse error, invalid request)
 };
 

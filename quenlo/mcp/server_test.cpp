@@ -29,7 +29,7 @@ TEST(AnswerMessage, RefusesWhatIsNotOneJsonRpcMessageWithANullId) {
       {"[]", -32600},
       {"42", -32600},
       {"null", -32600},
-      {R"({"id":1,"method":"ping"})", -32600},                    // no version
+      {R"({"id":1,"method":"ping"})", -32600},  // no version
       {R"({"jsonrpc":"1.0","id":1,"method":"ping"})", -32600},
       {R"({"jsonrpc":2.0,"id":1,"method":"ping"})", -32600},
       {R"({"jsonrpc":"2.0","id":1,"method":7})", -32600},
@@ -39,7 +39,7 @@ TEST(AnswerMessage, RefusesWhatIsNotOneJsonRpcMessageWithANullId) {
       {R"({"jsonrpc":"2.0","id":{},"method":"ping"})", -32600},
       {R"({"jsonrpc":"2.0","id":18446744073709551615,"method":"ping"})", -32600},
       {R"({"jsonrpc":"2.0","id":1,"method":"ping","params":"x"})", -32600},
-      {R"({"jsonrpc":"2.0","id":1})", -32600},                     // neither kind
+      {R"({"jsonrpc":"2.0","id":1})", -32600},  // neither kind
       {R"({"jsonrpc":"2.0","id":1,"result":{},"error":{}})", -32600},
   };
   for (const auto& row : rows) {
@@ -58,8 +58,8 @@ TEST(AnswerMessage, RefusesWhatIsNotOneJsonRpcMessageWithANullId) {
 TEST(AnswerMessage, EchoesTheIdExactly) {
   for (const char* id : {"0", "-7", "9223372036854775807", R"("abc")", R"("")", R"("\u00e9")"}) {
     SCOPED_TRACE(id);
-    auto answer = answerMessage(std::string(R"({"jsonrpc":"2.0","method":"ping","id":)") + id + "}",
-                                "h");
+    auto answer =
+        answerMessage(std::string(R"({"jsonrpc":"2.0","method":"ping","id":)") + id + "}", "h");
     ASSERT_EQ(answer.Status, 200);
     auto reply = replyOf(answer);
     EXPECT_EQ(boost::json::serialize(reply.at("id")),
@@ -94,7 +94,8 @@ TEST(AnswerMessage, NegotiatesTheRevisionAndNamesTheServer) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Asked);
     auto answer = answerMessage(
-        std::string(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":)") +
+        std::string(
+            R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":)") +
             row.Asked + R"(,"capabilities":{},"clientInfo":{"name":"t","version":"1"}}})",
         "h");
     ASSERT_EQ(answer.Status, 200);
@@ -144,7 +145,8 @@ TEST(AnswerMessage, ListsEachToolWithSchemasAndAnnotations) {
   };
   const Expected expected[] = {
       {"get_current_time", {"format", "timezone"}, {}},
-      {"convert_time", {"source_timezone", "target_timezone", "time"},
+      {"convert_time",
+       {"source_timezone", "target_timezone", "time"},
        {"source_timezone", "time", "target_timezone"}},
       {"subscribe_time_stream", {"format", "interval", "timezone"}, {}},
   };
@@ -166,7 +168,9 @@ TEST(AnswerMessage, ListsEachToolWithSchemasAndAnnotations) {
     EXPECT_EQ(names, expected[i].Arguments);
     std::vector<std::string> required;
     if (const auto* list = input.if_contains("required")) {
-      for (const auto& r : list->as_array()) required.emplace_back(r.as_string());
+      for (const auto& r : list->as_array()) {
+        required.emplace_back(r.as_string());
+      }
     }
     EXPECT_EQ(required, expected[i].Required);
     EXPECT_EQ(tool.at("outputSchema").at("type"), "object");
@@ -252,7 +256,8 @@ TEST(AnswerMessage, AFailedOperationIsAToolResultWithIsError) {
   const Row rows[] = {
       {"get_current_time", R"({"timezone":"Nowhere/City"})", "时间格式化失败: 未知的时区"},
       {"get_current_time", R"({"format":"no layout"})", "时间格式化失败: 无效的时间格式"},
-      {"convert_time", R"({"source_timezone":"UTC","time":"2026-02-30 09:00","target_timezone":"UTC"})",
+      {"convert_time",
+       R"({"source_timezone":"UTC","time":"2026-02-30 09:00","target_timezone":"UTC"})",
        "时间转换失败: 无效的时间"},
   };
   for (const auto& row : rows) {

@@ -53,9 +53,8 @@ constexpr Argument kSubscribeArguments[] = {
 json::Value typed(std::string_view type) { return json::Object{{"type", std::string(type)}}; }
 
 json::Value objectSchema(json::Object properties, json::Array required) {
-  json::Object schema{{"type", "object"},
-                      {"properties", std::move(properties)},
-                      {"additionalProperties", false}};
+  json::Object schema{
+      {"type", "object"}, {"properties", std::move(properties)}, {"additionalProperties", false}};
   if (!required.empty()) {
     schema.emplace("required", std::move(required));
   }
@@ -121,8 +120,9 @@ json::Value inputSchema(const Tool& tool) {
   json::Array required;
   for (const auto& argument : tool.Arguments) {
     auto type = argument.Type == ArgumentType::kString ? "string" : "integer";
-    properties.emplace(argument.Name, json::Object{{"type", type},
-                                                   {"description", std::string(argument.Description)}});
+    properties.emplace(
+        argument.Name,
+        json::Object{{"type", type}, {"description", std::string(argument.Description)}});
     if (argument.Required) {
       required.emplace_back(std::string(argument.Name));
     }

@@ -22,8 +22,7 @@ bool isAllowedOrigin(const std::string* origin) {
       return url->host_ipv4_address() == boost::urls::ipv4_address::loopback();
     case boost::urls::host_type::ipv6:
       return url->host_ipv6_address() == boost::urls::ipv6_address::loopback();
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -91,7 +91,7 @@ struct Handler {
   std::string Failure;
   int Depth = 0;  // containers open around the next event
   Field CurrentField = Field::kNone;
-  std::string Text;    // string or key pieces
+  std::string Text;        // string or key pieces
   std::string NumberText;  // number pieces
 
   // Containers of `data` under construction, innermost last, with the key awaiting a value.

@@ -7,7 +7,7 @@
 
 namespace quenlo {
 
-void registerRoutes(http::Router& router, std::shared_ptr<SSEManager> sseManager,
+void registerRoutes(http::Router& router, const std::shared_ptr<SSEManager>& sseManager,
                     StreamTiming streamTiming) {
   router.Handle("/health", handleHealth);
   router.Handle("/mcp/v1/submit", handleSubmit);

@@ -11,7 +11,7 @@ namespace quenlo {
 
 // Registers /health, /mcp/v1/submit, /mcp and /sse, the last bound to `sseManager` and ticking
 // by `streamTiming`.
-void registerRoutes(http::Router& router, std::shared_ptr<SSEManager> sseManager,
+void registerRoutes(http::Router& router, const std::shared_ptr<SSEManager>& sseManager,
                     StreamTiming streamTiming = {});
 
 }  // namespace quenlo

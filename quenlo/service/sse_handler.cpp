@@ -1,8 +1,8 @@
 #include "service/sse_handler.hpp"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/execution/context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/query.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -10,13 +10,13 @@
 #include <random>
 #include <vector>
 
-#include "url/encoding.hpp"
 #include "json/writer.hpp"
 #include "log/logger.hpp"
 #include "service/stream_interval.hpp"
 #include "service/tick_wheel.hpp"
 #include "timefmt/time_format.hpp"
 #include "timefmt/zone_database.hpp"
+#include "url/encoding.hpp"
 #include "util/errors.hpp"
 #include "util/uuid.hpp"
 
@@ -158,8 +158,7 @@ class TimeStream {
   enum class Step { kWait, kWrite, kEnd };
 
   TimeStream(http::ResponseWriter& w, http::Request& r, std::shared_ptr<SSEManager> manager,
-             const timefmt::NamedZone* zone, const asio::any_io_executor& ex,
-             StreamTiming timing);
+             const timefmt::NamedZone* zone, const asio::any_io_executor& ex, StreamTiming timing);
   ~TimeStream() {
     // The ticker stops with the waiter, then the client is removed.
     waiter_->Entry.Wake();
@@ -312,11 +311,8 @@ asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
   }
   for (;;) {
     switch (stream.Next(r.Cancelled())) {
-      case TimeStream::Step::kEnd:
-        co_return;
-      case TimeStream::Step::kWait:
-        co_await stream.Wait();
-        break;
+      case TimeStream::Step::kEnd: co_return;
+      case TimeStream::Step::kWait: co_await stream.Wait(); break;
       case TimeStream::Step::kWrite:
         w.Write(stream.Pending());
         stream.Written();

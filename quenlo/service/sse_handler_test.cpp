@@ -218,7 +218,7 @@ TEST_F(SSETest, AClientThatStopsReadingIsCutOff) {
   setsockopt(conn.Fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
   std::string seen;
   auto id = Open(conn, "?interval=1000", seen);
-  const std::string big(64 * 1024, 'x');
+  const std::string big(std::size_t{64} * 1024, 'x');
   auto cut = WaitFor(
       [&] {
         manager_->Broadcast(big);

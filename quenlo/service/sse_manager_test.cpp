@@ -62,6 +62,7 @@ TEST(SSEManager, ConcurrentStreamsLeaveTheTableEmpty) {
       manager->Broadcast("tick");
     }
   });
+  threads.reserve(8);
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 2000; ++i) {

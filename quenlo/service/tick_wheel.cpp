@@ -9,8 +9,7 @@ namespace quenlo {
 namespace asio = boost::asio;
 
 TickWheel::TickWheel(asio::execution_context& context)
-    : asio::execution_context::service(context),
-      timer_(static_cast<asio::io_context&>(context)) {}
+    : asio::execution_context::service(context), timer_(static_cast<asio::io_context&>(context)) {}
 
 TickWheel::Clock::time_point TickWheel::SlotOf(Clock::time_point when) {
   auto grid = std::chrono::duration_cast<Clock::duration>(kGrid).count();

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/io_context.hpp>
 #include <algorithm>
+#include <boost/asio/io_context.hpp>
 #include <memory>
 #include <vector>
 
@@ -41,6 +41,7 @@ TEST(TickWheel, WakesEachSlotInOrderAndSkipsEntriesTakenOut) {
   asio::io_context io;
   std::vector<int> woken;
   std::vector<std::unique_ptr<Sleeper>> sleepers;
+  sleepers.reserve(6);
   for (int i = 0; i < 6; ++i) {
     sleepers.push_back(std::make_unique<Sleeper>(io, i, woken));
   }

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "url/encoding.hpp"
 #include "log/logger.hpp"
 #include "timefmt/time_format.hpp"
+#include "url/encoding.hpp"
 #include "util/errors.hpp"
 
 namespace quenlo {

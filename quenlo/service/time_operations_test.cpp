@@ -4,8 +4,8 @@
 
 #include <regex>
 
-#include "url/encoding.hpp"
 #include "testing/captured_log.hpp"
+#include "url/encoding.hpp"
 
 namespace quenlo {
 namespace {
@@ -57,7 +57,7 @@ TEST(TimeOperations, NormalisesTheInterval) {
 TEST(TimeOperations, RefuseDataThatIsNotAnObjectWithoutLogging) {
   for (const Value& data : {Value(), Value(nullptr), Value(Array{}), Value("x"), Value(3.0)}) {
     testing::CapturedLog log;
-    for (auto outcome :
+    for (const auto& outcome :
          {handleGetCurrentTimeRequest(data), handleSubscribeTimeStreamRequest(data)}) {
       EXPECT_FALSE(outcome.Success);
       EXPECT_EQ(outcome.Message, "数据格式无效");
@@ -157,7 +157,7 @@ TEST(TimeOperations, RendersInTheNamedZoneWithItsOffset) {
 }
 
 TEST(TimeOperations, WithoutAZoneNothingChanges) {
-  for (auto data : {Object{}, Object{{"timezone", Value("")}}}) {
+  for (const auto& data : {Object{}, Object{{"timezone", Value("")}}}) {
     testing::CapturedLog log;
     auto outcome = handleGetCurrentTimeRequest(Value(data));
     ASSERT_TRUE(outcome.Success);

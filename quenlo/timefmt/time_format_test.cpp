@@ -16,7 +16,7 @@ constexpr std::int64_t kSummer = 1782907200;
 Moment at(std::int64_t seconds) { return Moment{seconds * 1000000000}; }
 
 std::string zone() {
-  const char* tz = std::getenv("TZ");
+  const char* tz = std::getenv("TZ");  // NOLINT(concurrency-mt-unsafe): no thread sets it
   return tz ? tz : "";
 }
 
