@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view body(reinterpret_cast<const char*>(data), size);
-  auto whole = quenlo::ReadEnvelope(body);
+  auto whole = quenlo::readEnvelope(body);
 
   // Fed in two pieces, the outcome must be the same.
   quenlo::EnvelopeReader reader;

@@ -13,17 +13,17 @@ namespace {
 using namespace quenlo::http;
 
 struct Outcome {
-  HeadReader::Status status = HeadReader::Status::kNeedMore;
-  int refusal = 0;
-  std::size_t headBytes = 0;
-  bool valid = false;
-  std::string body;
-  bool bodyDone = false;
-  bool bodyFailed = false;
+  HeadReader::Status Status = HeadReader::Status::kNeedMore;
+  int Refusal = 0;
+  std::size_t HeadBytes = 0;
+  bool Valid = false;
+  std::string Body;
+  bool BodyDone = false;
+  bool BodyFailed = false;
   bool operator==(const Outcome&) const = default;
 };
 
-Outcome Read(std::string_view wire, std::size_t split) {
+Outcome read(std::string_view wire, std::size_t split) {
   Outcome o;
   HeadReader reader(4096);
   RequestHead head;
@@ -31,42 +31,42 @@ Outcome Read(std::string_view wire, std::size_t split) {
   std::string buffered(wire.substr(0, split));
   auto used = reader.Feed(buffered);
   buffered.erase(0, used);
-  o.headBytes = used;
+  o.HeadBytes = used;
   if (reader.GetStatus() == HeadReader::Status::kNeedMore) {
     buffered += wire.substr(split);
     used = reader.Feed(buffered);
     buffered.erase(0, used);
-    o.headBytes += used;
+    o.HeadBytes += used;
   } else {
     buffered += wire.substr(split);
   }
-  o.status = reader.GetStatus();
-  o.refusal = reader.Refusal().status;
-  if (o.status != HeadReader::Status::kDone) {
-    o.headBytes = 0;  // what a refused or unfinished head took is not compared
+  o.Status = reader.GetStatus();
+  o.Refusal = reader.Refusal().Status;
+  if (o.Status != HeadReader::Status::kDone) {
+    o.HeadBytes = 0;  // what a refused or unfinished head took is not compared
     return o;
   }
-  o.valid = !ValidateHead(head);
-  if (!o.valid) {
+  o.Valid = !validateHead(head);
+  if (!o.Valid) {
     return o;
   }
   // The body, fed in two pieces split at the same point of what follows the head.
   BodyDecoder body;
-  body.Start(head.framing, head.contentLength);
+  body.Start(head.Framing, head.ContentLength);
   auto bodySplit = split % (buffered.size() + 1);
   std::string pending = buffered.substr(0, bodySplit);
   for (int piece = 0; piece < 2; ++piece) {
-    auto taken = body.Decode(pending, o.body);
+    auto taken = body.Decode(pending, o.Body);
     if (!taken) {
-      o.bodyFailed = true;
-      o.body.clear();
+      o.BodyFailed = true;
+      o.Body.clear();
       return o;
     }
     pending.erase(0, *taken);
     pending += buffered.substr(bodySplit);
     bodySplit = buffered.size();
   }
-  o.bodyDone = body.Done();
+  o.BodyDone = body.Done();
   return o;
 }
 
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::string_view wire(reinterpret_cast<const char*>(data) + 1, size - 1);
   auto split = data[0] % (wire.size() + 1);
-  if (!(Read(wire, wire.size()) == Read(wire, split))) {
+  if (!(read(wire, wire.size()) == read(wire, split))) {
     __builtin_trap();
   }
   return 0;

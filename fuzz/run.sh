@@ -16,10 +16,9 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
 targets=(envelope_reader_fuzz request_head_fuzz)
-CXX=clang++ cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" \
-  -DQUENLO_FUZZ=ON >"$out.configure.log" 2>&1 || { cat "$out.configure.log"; exit 1; }
-cmake --build "$out" -j"$(nproc)" --target "${targets[@]}" >"$out.build.log" 2>&1 ||
-  { tail -n 50 "$out.build.log"; exit 1; }
+cmake --preset fuzz "-DQUENLO_WERROR=${QUENLO_WERROR:-OFF}" >"$out.configure.log" 2>&1 ||
+  { cat "$out.configure.log"; exit 1; }
+cmake --build --preset fuzz -j"$(nproc)" >"$out.build.log" 2>&1 || { tail -n 50 "$out.build.log"; exit 1; }
 
 seed() {  # seed TARGET NAME BYTES
   mkdir -p "$out/corpus/$1"

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Installs whatever Debian packages the build needs and are missing; with --tests, also what
-# only the tests use (nginx and iproute2 for the deployment test, Node and npm for the MCP peers).
+# only the tests use (nginx and iproute2 for the deployment test, Node and npm for the MCP peers);
+# with --checks, the formatter and the linter.
 set -euo pipefail
 packages=(g++ cmake make pkg-config tzdata ca-certificates
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
   libutf8proc-dev libcurl4-openssl-dev libgtest-dev libbenchmark-dev libabsl-dev
   dpkg-dev systemd)
+if [ "${1:-}" = "--checks" ]; then
+  packages+=(clang-format-14 clang-tidy-14)
+fi
 if [ "${1:-}" = "--tests" ]; then
   packages+=(nginx-light iproute2)
   # The MCP peers' tests need Node 18 or later; a Node installed some other way is kept.

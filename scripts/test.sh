@@ -4,10 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh --tests
-dir=$(bash scripts/build.sh "$@" | tail -n 1)
-export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-selection=()
-[ "${1:-}" = "--tsan" ] && selection=(-L threads)
-ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" "${selection[@]}"
+bash scripts/build.sh "$@" >/dev/null
+preset=default
+case "${1:-}" in
+  --sanitize) preset=sanitize ;;
+  --tsan) preset=tsan ;;
+esac
+ctest --preset "$preset" -j"$(nproc)"
