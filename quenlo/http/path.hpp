@@ -10,7 +10,7 @@ namespace quenlo::http {
 // segments; a trailing "/" of the input stays.
 [[nodiscard]] std::string cleanPath(std::string_view path);
 
-// True when CleanPath would return `path` unchanged.
+// True when cleanPath would return `path` unchanged.
 [[nodiscard]] bool isCleanPath(std::string_view path);
 
 // Percent-encodes what a path may not hold literally (uppercase hex).

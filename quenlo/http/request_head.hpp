@@ -21,7 +21,7 @@ struct RequestHead {
   int Version = 11;  // 10 for HTTP/1.0, 11 for HTTP/1.1
   Headers Fields;
 
-  // Derived by ValidateHead.
+  // Derived by validateHead.
   std::string Path;      // percent-decoded, without the query
   std::string RawQuery;  // without "?"
   BodyFraming Framing = BodyFraming::kNone;

@@ -15,7 +15,7 @@ namespace quenlo::log {
 // controls, \uNNNN or \UNNNNNNNN for other non-printable characters).
 void appendQuoted(std::string& out, std::string_view text);
 
-// Appends `text` as a value: unchanged, or quoted when NeedsQuoting says so.
+// Appends `text` as a value: unchanged, or quoted when needsQuoting says so.
 void appendValue(std::string& out, std::string_view text);
 
 }  // namespace quenlo::log

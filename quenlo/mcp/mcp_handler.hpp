@@ -5,7 +5,7 @@
 
 namespace quenlo {
 
-// POST carries one JSON-RPC message, answered as mcp::AnswerMessage says. Other methods get
+// POST carries one JSON-RPC message, answered as mcp::answerMessage says. Other methods get
 // 405, a foreign Origin 403, an MCP-Protocol-Version we do not speak 400. A message is read
 // whole, up to 1 MiB.
 boost::asio::awaitable<void> handleMCP(http::ResponseWriter& w, http::Request& r);

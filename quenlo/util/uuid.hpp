@@ -9,7 +9,7 @@ namespace quenlo {
 // 36 lowercase characters in groups of 8-4-4-4-12; fails when getrandom cannot deliver.
 [[nodiscard]] boost::system::result<std::string> newUuid();
 
-// Test hook: makes every later NewUuid fail while `fail` is true.
+// Test hook: makes every later newUuid fail while `fail` is true.
 void setUuidSourceFailing(bool fail);
 
 }  // namespace quenlo
