@@ -15,10 +15,14 @@ clang-format-14 --dry-run --Werror "${files[@]}"
 
 [ -f build/compile_commands.json ] || bash scripts/build.sh >/dev/null
 echo "== clang-tidy"
-run-clang-tidy-14 -p build -j"$(nproc)" -quiet "$PWD/(quenlo|vantrel|bench|deploy)/" >build/clang-tidy.log 2>&1 ||
+# The compile commands are GCC's: clang ignores GCC-only warning options, and the compiler's own
+# warnings (errors in CI) are the builds' business, not the linter's.
+tidy=(run-clang-tidy-14 -j"$(nproc)" -quiet -extra-arg=-Wno-unknown-warning-option
+  -extra-arg=-Wno-error)
+"${tidy[@]}" -p build "$PWD/(quenlo|vantrel|bench|deploy)/" >build/clang-tidy.log 2>&1 ||
   { grep -E 'error:|warning:' -A3 build/clang-tidy.log | head -n 200; exit 1; }
 if [ -f build-fuzz/compile_commands.json ]; then
-  run-clang-tidy-14 -p build-fuzz -j"$(nproc)" -quiet "$PWD/fuzz/" >build-fuzz/clang-tidy.log 2>&1 ||
+  "${tidy[@]}" -p build-fuzz "$PWD/fuzz/" >build-fuzz/clang-tidy.log 2>&1 ||
     { grep -E 'error:|warning:' -A3 build-fuzz/clang-tidy.log | head -n 200; exit 1; }
 fi
 echo "== clean"
