@@ -284,16 +284,18 @@ asio::awaitable<error_code> Exchange::Finish() {
   if (!FinishBodyFromBuffer()) {
     RequestClose();
   }
+  // The same bytes and time limit as when the connection sends a reply after the handler
+  // returns; the connection's buffer keeps its capacity for the next request.
   auto& wire = connection_.Wire;
   FinalBytes(wire);
+  auto deadline = NextWriteDeadline();
   finished_ = true;
   headerSent_ = true;
   if (wire.empty()) {
     co_return error_code{};
   }
-  auto ec = co_await connection_.WriteAll(wire, NextWriteDeadline());
+  auto ec = co_await connection_.WriteAll(wire, deadline);
   NoteSent(ec);
-  std::string().swap(wire);
   co_return ec;
 }
 

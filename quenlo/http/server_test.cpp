@@ -80,6 +80,11 @@ class ServerTest : public ::testing::Test {
       co_await sleep(700ms);  // past the 400 ms write limit
       w.Write("late");
     });
+    router_.Handle("/late-finish", [this](ResponseWriter& w, Request&) -> asio::awaitable<void> {
+      co_await sleep(700ms);
+      w.Write("late");
+      lateFinishFailed_ = (co_await w.Finish()).failed();
+    });
     router_.Handle("/abort", [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
       w.Write("partial");
       throw RequestAbort("random source failed");
@@ -102,6 +107,7 @@ class ServerTest : public ::testing::Test {
   Router router_;
   std::atomic<bool> cancelled_{false};
   std::atomic<int> finishesFailed_{0};
+  std::atomic<bool> lateFinishFailed_{false};
   std::atomic<int> finishedHandlers_{0};
 };
 
@@ -350,11 +356,16 @@ TEST_F(ServerTest, AppliesReadAndIdleLimits) {
 
 TEST_F(ServerTest, AWriteAfterTheWriteLimitSendsNothing) {
   TestServer server(shortLimits(), router_.AsHandler());
-  RawConnection conn(server.Port());
-  conn.Send(get("/late"));
-  bool closed = false;
-  EXPECT_EQ(conn.ReadUntilClose(3000ms, &closed), "");
-  EXPECT_TRUE(closed);
+  // Sent by the connection once the handler returned, or by the handler itself with Finish.
+  for (const char* target : {"/late", "/late-finish"}) {
+    SCOPED_TRACE(target);
+    RawConnection conn(server.Port());
+    conn.Send(get(target));
+    bool closed = false;
+    EXPECT_EQ(conn.ReadUntilClose(3000ms, &closed), "");
+    EXPECT_TRUE(closed);
+  }
+  EXPECT_TRUE(lateFinishFailed_.load());
 }
 
 TEST_F(ServerTest, CancellationFiresWhenThePeerGoesAway) {
