@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "http/router.hpp"
@@ -56,16 +57,23 @@ int main() {
   registerRoutes(router, sseManager);
 
   http::raiseOpenFileLimit();
+  // One signal is taken; later ones stay queued in the set and have no effect. A signal that
+  // came during start-up is pending and is taken here too. Made before the server, which may
+  // take every descriptor that is left.
+  boost::asio::io_context signalContext(1);
+  std::optional<boost::asio::signal_set> quit;
+  try {
+    quit.emplace(signalContext, SIGINT, SIGTERM);
+  } catch (const boost::system::system_error& e) {
+    logger.Error("服务器启动失败", {log::text("error", e.code().message())});
+    exitNow(1);
+  }
+  quit->async_wait([](const boost::system::error_code&, int) {});
+
   http::ServerOptions options;
   options.Port = kPort;
   options.Diagnostics = [](std::string_view line) { logger.Diagnostic(line); };
   http::Server srv(options, router.AsHandler());
-
-  // One signal is taken; later ones stay queued in the set and have no effect. A signal that
-  // came during start-up is pending and is taken here too.
-  boost::asio::io_context signalContext(1);
-  boost::asio::signal_set quit(signalContext, SIGINT, SIGTERM);
-  quit.async_wait([](const boost::system::error_code&, int) {});
 
   std::thread listener([&srv, exitNow] {
     logger.Info("Quenlo 启动成功", {log::text("address", kAddress)});

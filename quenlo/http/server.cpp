@@ -1,5 +1,6 @@
 #include "http/server.hpp"
 
+#include <dirent.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -45,10 +46,84 @@ unsigned usableCores() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// What Asio's reactor holds on Linux: the epoll descriptor, its eventfd and its timerfd.
+constexpr long kDescriptorsPerReactor = 3;
+
+// Descriptors this process may still open: the soft limit less those open now; -1 when unknown.
+long freeDescriptors() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return -1;
+  }
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) {
+    return -1;
+  }
+  long open = -1;  // the directory's own descriptor is listed too
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] != '.') {
+      ++open;
+    }
+  }
+  closedir(dir);
+  return static_cast<long>(limit.rlim_cur) - open;
+}
+
 bool passingAcceptError(const error_code& ec) {
   return ec == asio::error::no_descriptors || ec.value() == ENFILE ||
          ec == asio::error::no_buffer_space || ec == asio::error::no_memory ||
          ec == asio::error::connection_aborted;
+}
+
+// Runs as a handler of `ctx`: nothing may escape it, or run() would take the thread, and with
+// it the process, down. Whatever cannot be set up closes the descriptor and is reported.
+void adoptConnection(const std::shared_ptr<ServerState>& state, asio::io_context& ctx,
+                     tcp::socket::protocol_type protocol, int fd) noexcept {
+  struct HandedOff {
+    ServerState& State;
+    ~HandedOff() { State.Handoffs.fetch_sub(1); }
+  } handedOff{*state};
+  try {
+    tcp::socket adopted(ctx);
+    error_code ec;
+    adopted.assign(protocol, fd, ec);
+    if (ec) {
+      ::close(fd);
+      state->Diagnostic("http: could not take a connection: " + ec.message());
+      return;
+    }
+    // From here on the socket owns the descriptor and closes it on every way out.
+    adopted.set_option(tcp::no_delay(true), ec);
+    adopted.non_blocking(true, ec);  // writes are tried at once before they wait
+    auto connection = std::make_shared<Connection>(state, std::move(adopted));
+    state->Register(connection);
+    struct Unregistered {
+      ServerState& State;
+      std::shared_ptr<Connection>* Pending;
+      ~Unregistered() {
+        if (Pending != nullptr) {
+          State.Unregister(*Pending);
+        }
+      }
+    } ifNotServed{*state, &connection};
+    asio::co_spawn(
+        ctx, Connection::Serve(connection),
+        [state, remote = connection->Remote()](const std::exception_ptr& e) {
+          if (!e) {
+            return;
+          }
+          try {
+            std::rethrow_exception(e);
+          } catch (const std::exception& failure) {
+            state->Diagnostic("http: connection from " + remote + " failed: " + failure.what());
+          } catch (...) {
+            state->Diagnostic("http: connection from " + remote + " failed");
+          }
+        });
+    ifNotServed.Pending = nullptr;
+  } catch (const std::exception& e) {
+    state->Diagnostic(std::string("http: could not take a connection: ") + e.what());
+  }
 }
 
 }  // namespace
@@ -59,6 +134,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> Guards;
   std::vector<std::thread> Threads;
   std::size_t NextContext = 0;  // touched by the accepting thread only
+  error_code ReactorError;      // why not even one context could be made
 
   std::optional<tcp::acceptor> Acceptor;  // on contexts[0]
   std::mutex ServeMutex;
@@ -123,35 +199,14 @@ void Server::Impl::HandOver(tcp::socket socket) {
   }
   auto& ctx = *Contexts[NextContext++ % Contexts.size()];
   State->Handoffs.fetch_add(1);
-  asio::post(ctx, [state = State, &ctx, protocol, fd] {
-    error_code adopt;
-    tcp::socket adopted(ctx);
-    adopted.assign(protocol, fd, adopt);
-    if (adopt) {
-      ::close(fd);
-      state->Handoffs.fetch_sub(1);
-      return;
-    }
-    adopted.set_option(tcp::no_delay(true), adopt);
-    adopted.non_blocking(true, adopt);  // writes are tried at once before they wait
-    auto connection = std::make_shared<Connection>(state, std::move(adopted));
-    state->Register(connection);
-    state->Handoffs.fetch_sub(1);
-    asio::co_spawn(
-        ctx, Connection::Serve(connection),
-        [state, remote = connection->Remote()](const std::exception_ptr& e) {
-          if (!e) {
-            return;
-          }
-          try {
-            std::rethrow_exception(e);
-          } catch (const std::exception& failure) {
-            state->Diagnostic("http: connection from " + remote + " failed: " + failure.what());
-          } catch (...) {
-            state->Diagnostic("http: connection from " + remote + " failed");
-          }
-        });
-  });
+  try {
+    asio::post(ctx,
+               [state = State, &ctx, protocol, fd] { adoptConnection(state, ctx, protocol, fd); });
+  } catch (const std::exception& e) {
+    ::close(fd);
+    State->Handoffs.fetch_sub(1);
+    State->Diagnostic(std::string("http: could not hand a connection over: ") + e.what());
+  }
 }
 
 error_code Server::Impl::AcceptBacklogAndClose() {
@@ -203,15 +258,35 @@ Server::Server(ServerOptions options, Handler handler) : impl_(std::make_shared<
   if (n == 0) {
     n = usableCores();
   }
+  // Reactors may take at most half of the descriptors still free, so that a low limit on a
+  // many-core host leaves room for the listener and the connections: fewer threads serve then.
+  auto free = freeDescriptors();
+  auto leaveOut = [&](unsigned made, const std::string& why) {
+    impl_->State->Diagnostic("http: serving on " + std::to_string(made) + " of " +
+                             std::to_string(n) + " threads: " + why);
+  };
   for (unsigned i = 0; i < n; ++i) {
+    if (i > 0 && free >= 0 && static_cast<long>(i + 1) * kDescriptorsPerReactor > free / 2) {
+      leaveOut(i, "too few file descriptors (" + std::to_string(free) + " free)");
+      break;
+    }
     // One thread per context, and no I/O object is used from another thread: the reactor needs
     // no locks. Posting from other threads (shutdown, broadcasts) stays safe.
-    impl_->Contexts.push_back(
-        std::make_unique<asio::io_context>(BOOST_ASIO_CONCURRENCY_HINT_UNSAFE_IO));
+    auto ctx = std::make_unique<asio::io_context>(BOOST_ASIO_CONCURRENCY_HINT_UNSAFE_IO);
+    // Asio makes a context's reactor with its first I/O object. Made here, it cannot fail
+    // later inside a handler, where the failure would end the process.
+    try {
+      asio::steady_timer probe(*ctx);
+    } catch (const boost::system::system_error& e) {
+      impl_->ReactorError = e.code();
+      leaveOut(i, e.code().message());
+      break;
+    }
+    impl_->Contexts.push_back(std::move(ctx));
     impl_->Guards.push_back(asio::make_work_guard(*impl_->Contexts.back()));
   }
-  for (unsigned i = 0; i < n; ++i) {
-    impl_->Threads.emplace_back([ctx = impl_->Contexts[i].get()] { ctx->run(); });
+  for (auto& ctx : impl_->Contexts) {
+    impl_->Threads.emplace_back([ctx = ctx.get()] { ctx->run(); });
   }
 }
 
@@ -240,6 +315,10 @@ error_code Server::Serve() {
       m.AnnounceListening(std::nullopt);
       return make_error_code(Errc::kServerClosed);
     }
+    if (m.Contexts.empty()) {
+      m.AnnounceListening(std::nullopt);
+      return m.ReactorError;
+    }
     auto address = asio::ip::make_address(m.State->Options.Address, ec);
     if (ec) {
       m.AnnounceListening(std::nullopt);
@@ -250,17 +329,21 @@ error_code Server::Serve() {
     std::promise<error_code> opened;
     asio::post(*m.Contexts[0], [&m, &opened, endpoint] {
       error_code openError;
-      m.Acceptor.emplace(*m.Contexts[0]);
-      auto& a = *m.Acceptor;
-      if (!a.open(endpoint.protocol(), openError)) {
-        a.set_option(tcp::acceptor::reuse_address(true), openError);
-        if (endpoint.address().is_v6()) {
-          a.set_option(asio::ip::v6_only(false), openError);
+      try {
+        m.Acceptor.emplace(*m.Contexts[0]);
+        auto& a = *m.Acceptor;
+        if (!a.open(endpoint.protocol(), openError)) {
+          a.set_option(tcp::acceptor::reuse_address(true), openError);
+          if (endpoint.address().is_v6()) {
+            a.set_option(asio::ip::v6_only(false), openError);
+          }
+          openError = {};
+          if (!a.bind(endpoint, openError)) {
+            a.listen(asio::socket_base::max_listen_connections, openError);
+          }
         }
-        openError = {};
-        if (!a.bind(endpoint, openError)) {
-          a.listen(asio::socket_base::max_listen_connections, openError);
-        }
+      } catch (const std::bad_alloc&) {
+        openError = make_error_code(boost::system::errc::not_enough_memory);
       }
       if (openError) {
         m.Acceptor.reset();

@@ -1,11 +1,16 @@
 #include "http/server.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <filesystem>
 
 #include "http/router.hpp"
 #include "testing/raw_client.hpp"
@@ -632,6 +637,135 @@ TEST_F(ServerTest, ConnectionsWaitingInTheBacklogAreServedAtShutdown) {
   }
   stopper.join();
   EXPECT_FALSE(ec) << ec.message();
+}
+
+int openDescriptors() {
+  int open = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++open;
+  }
+  return open - 1;  // the iterator's own
+}
+
+// A server with 16 I/O threads in a child process whose descriptor limit is `headroom` above
+// what the child holds before the server exists. 200 clients connect at once, each asking for
+// /health on a kept-alive connection, far more than the limit admits; each client closes once
+// answered, which frees a descriptor for the next. Every client must be answered, a new one
+// after them too, and the child must stop cleanly.
+struct Exhaustion {
+  int Headroom;
+  const char* Diagnostic;  // a diagnostic the child must have logged
+};
+
+void serveAtTheDescriptorLimit(const Exhaustion& row) {
+  constexpr int kClients = 200;
+  int toParent[2];
+  int toChild[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  ASSERT_EQ(pipe(toChild), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(toParent[0]);
+    close(toChild[1]);
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(openDescriptors() + row.Headroom);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    auto options = shortLimits();
+    options.Threads = 16;
+    options.ReadTimeout = 10s;
+    options.WriteTimeout = 10s;
+    options.IdleTimeout = 10s;
+    int status = 3;
+    {
+      TestServer server(options, [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
+        w.Write("OK");
+        co_return;
+      });
+      auto port = server.Port();
+      (void)!write(toParent[1], &port, sizeof port);
+      char byte;
+      (void)!read(toChild[0], &byte, 1);  // the parent closes its end when done
+      status = server.Shutdown(5000ms) ? 2 : 0;
+      auto diagnostics = server.Diagnostics();
+      (void)!write(toParent[1], diagnostics.data(), diagnostics.size());
+    }
+    _exit(status);
+  }
+  close(toParent[1]);
+  close(toChild[0]);
+  unsigned short port = 0;
+  ASSERT_EQ(read(toParent[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+  ASSERT_NE(port, 0) << "the child could not listen";
+
+  std::vector<std::unique_ptr<RawConnection>> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<RawConnection>(port));
+    ASSERT_GE(clients.back()->Fd(), 0);
+    clients.back()->Send(get("/health"));
+  }
+  int answered = 0;
+  auto giveUp = std::chrono::steady_clock::now() + 60s;
+  while (answered < kClients && std::chrono::steady_clock::now() < giveUp) {
+    std::vector<pollfd> waiting;
+    for (const auto& c : clients) {
+      if (c) {
+        waiting.push_back({c->Fd(), POLLIN, 0});
+      }
+    }
+    poll(waiting.data(), waiting.size(), 100);
+    for (auto& c : clients) {
+      if (!c) {
+        continue;
+      }
+      pollfd one{c->Fd(), POLLIN, 0};
+      if (poll(&one, 1, 0) != 1) {
+        continue;
+      }
+      auto reply = c->ReadResponse(2000ms);
+      ASSERT_TRUE(reply) << "a client was dropped";
+      EXPECT_EQ(reply->Body, "OK");
+      c.reset();
+      ++answered;
+    }
+  }
+  EXPECT_EQ(answered, kClients);
+  RawConnection after(port);
+  after.Send(get("/health"));
+  auto reply = after.ReadResponse();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->Body, "OK");
+  after.Close();
+
+  close(toChild[1]);
+  std::string diagnostics;
+  char buffer[4096];
+  for (ssize_t n; (n = read(toParent[0], buffer, sizeof buffer)) > 0;) {
+    diagnostics.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(toParent[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the server died: signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(diagnostics.find(row.Diagnostic), std::string::npos) << diagnostics;
+}
+
+TEST(ServerDescriptors, SixteenThreadsSurviveClientsBeyondTheDescriptorLimit) {
+  const Exhaustion rows[] = {
+      // Room for every reactor and the listener, and a few connections: accepting runs out.
+      {16 * 3 * 2 + 4, "Accept error: Too many open files"},
+      // Just above what 16 reactors and the listener need: fewer threads serve.
+      {16 * 3 + 3, "of 16 threads: too few file descriptors"},
+      // Too few for more than a couple of reactors.
+      {12, "of 16 threads: too few file descriptors"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Headroom);
+    serveAtTheDescriptorLimit(row);
+  }
 }
 
 TEST(ServerListen, ReportsAPortInUse) {

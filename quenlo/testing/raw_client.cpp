@@ -214,7 +214,7 @@ http::ServerOptions shortLimits() {
   o.ReadTimeout = 400ms;
   o.WriteTimeout = 400ms;
   o.IdleTimeout = 400ms;
-  o.Threads = 2;
+  o.Threads = 16;  // as a many-core host runs, whatever this machine has
   return o;
 }
 
