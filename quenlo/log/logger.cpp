@@ -27,7 +27,7 @@ void formatRecord(std::string& line, Level level, std::string_view msg,
                   std::initializer_list<Attr> attrs) {
   line.clear();
   line += "time=";
-  appendRecordTime(line, timefmt::Moment::Now().UnixNanos);
+  appendRecordTime(line, timefmt::Moment::Now().ClockNanos());
   line += " level=";
   line += kLevelNames[static_cast<int>(level)];
   line += " msg=";
@@ -75,8 +75,7 @@ Attr map(std::string_view key, std::initializer_list<MapEntry> entries) {
 }
 
 void appendRecordTime(std::string& out, std::int64_t unixNanos) {
-  timefmt::Moment moment{unixNanos};
-  auto second = moment.UnixSeconds();
+  auto second = unixNanos / 1000000000 - (unixNanos % 1000000000 < 0 ? 1 : 0);
   auto millis = static_cast<int>((unixNanos - second * 1000000000) / 1000000);
   const auto& tm = timefmt::localCalendar(second);
   timefmt::appendDateTime(out, tm);

@@ -1,9 +1,8 @@
 #include "mcp/transport_rules.hpp"
 
-#include <boost/url/parse.hpp>
-
 #include "http/headers.hpp"
 #include "mcp/server.hpp"
+#include "url/origin.hpp"
 
 namespace quenlo::mcp {
 
@@ -11,19 +10,14 @@ bool isAllowedOrigin(const std::string* origin) {
   if (origin == nullptr) {
     return true;
   }
-  auto url = boost::urls::parse_absolute_uri(*origin);
-  if (!url || !url->has_authority()) {
+  // Read strictly and whole: a lenient parser may report a prefix of the host
+  // ("127.0.0.1.evil.example" as 127.0.0.1), and such a name may point here.
+  auto read = url::readSerializedOrigin(*origin);
+  if (!read) {
     return false;
   }
-  switch (url->host_type()) {
-    case boost::urls::host_type::name:
-      return http::equalsIgnoreCase(url->encoded_host(), "localhost");
-    case boost::urls::host_type::ipv4:
-      return url->host_ipv4_address() == boost::urls::ipv4_address::loopback();
-    case boost::urls::host_type::ipv6:
-      return url->host_ipv6_address() == boost::urls::ipv6_address::loopback();
-    default: return false;
-  }
+  return http::equalsIgnoreCase(read->Host, "localhost") || read->Host == "127.0.0.1" ||
+         read->Host == "[::1]";
 }
 
 bool isSpokenVersion(const std::string* version) {

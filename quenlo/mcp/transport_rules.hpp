@@ -7,8 +7,9 @@
 namespace quenlo::mcp {
 
 // MCP's defence against DNS rebinding: a browser page may call only from this machine. An
-// Origin must name localhost, 127.0.0.1 or [::1] (any scheme, any port); an absent Origin (any
-// client that is not a browser) passes.
+// Origin must be one serialized origin whose host is localhost, 127.0.0.1 or [::1] (any scheme,
+// scheme and host in any case, any port); an absent Origin (any client that is not a browser)
+// passes.
 [[nodiscard]] bool isAllowedOrigin(const std::string* origin);
 
 // An MCP-Protocol-Version field names a revision we speak; an absent field passes.

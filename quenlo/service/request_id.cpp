@@ -12,7 +12,7 @@ std::string newRequestId() {
   if (!uuid) {
     throw http::RequestAbort(uuid.error().message());
   }
-  return "req-" + std::to_string(started.UnixNanos) + "-" + uuid->substr(0, 8);
+  return "req-" + std::to_string(started.ClockNanos()) + "-" + uuid->substr(0, 8);
 }
 
 }  // namespace quenlo

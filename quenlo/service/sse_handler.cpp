@@ -252,8 +252,8 @@ TimeStream::Step TimeStream::Next(bool cancelled) {
   if (tick && pick-- == 0) {
     // The tick carries the wall-clock moment it fell due; ticks missed meanwhile are dropped.
     auto late = now - nextTick_;
-    auto moment = timefmt::Moment::Now();
-    moment.UnixNanos -= std::chrono::duration_cast<std::chrono::nanoseconds>(late).count();
+    auto moment =
+        timefmt::Moment::Now().Before(std::chrono::duration_cast<std::chrono::nanoseconds>(late));
     moment.Zone = zone_;
     auto missed = late / period_;
     nextTick_ = saturatingAdd(nextTick_, period_ * (missed + 1));

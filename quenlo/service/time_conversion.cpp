@@ -61,9 +61,20 @@ struct Side {
   std::int64_t OffsetSeconds = 0;
 };
 
-Side describe(const timefmt::NamedZone& zone, const std::string& name, std::int64_t instant) {
+// Times are read and answered in four-digit years, in either zone.
+constexpr std::int64_t kFirstYear = 1;
+constexpr std::int64_t kLastYear = 9999;
+
+// The instant as seen in `zone`; nullopt when its local year there has no four digits.
+std::optional<Side> describe(const timefmt::NamedZone& zone, const std::string& name,
+                             std::int64_t instant) {
+  timefmt::Moment moment{.Seconds = instant, .Zone = &zone};
+  auto year = std::int64_t{timefmt::calendarOf(moment).tm_year} + 1900;
+  if (year < kFirstYear || year > kLastYear) {
+    return std::nullopt;
+  }
   auto state = zone.At(instant);
-  auto datetime = timefmt::defaultRendering(timefmt::Moment{instant * 1000000000, &zone});
+  auto datetime = timefmt::defaultRendering(moment);
   auto offset = timefmt::utcOffsetText(state.OffsetSeconds);
   Side side;
   side.OffsetSeconds = state.OffsetSeconds;
@@ -155,6 +166,9 @@ std::optional<TimeText> readTimeText(std::string_view text) {
     return std::nullopt;
   }
   if (t.HasDate) {
+    if (t.Year < kFirstYear) {
+      return std::nullopt;
+    }
     // The calendar normalises 02-30 into March: a date that moves did not exist.
     absl::CivilDay day(t.Year, t.Month, t.Day);
     if (t.Month < 1 || t.Month > 12 || day.year() != t.Year || day.month() != t.Month ||
@@ -215,13 +229,16 @@ OperationOutcome handleConvertTimeRequest(const json::Value& data) {
   }
   auto from = describe(*source.Zone, *source.Name, instant);
   auto to = describe(*target.Zone, *target.Name, instant);
-  auto difference = hoursText(to.OffsetSeconds - from.OffsetSeconds);
-  logger.Info("时间转换请求处理完成", {log::map("result", {{"source", from.LogText},
-                                                           {"target", to.LogText},
+  if (!from || !to) {
+    return fail(Errc::kInvalidTime);
+  }
+  auto difference = hoursText(to->OffsetSeconds - from->OffsetSeconds);
+  logger.Info("时间转换请求处理完成", {log::map("result", {{"source", from->LogText},
+                                                           {"target", to->LogText},
                                                            {"time_difference", difference}})});
   json::Object result;
-  result.emplace("source", std::move(from.Object));
-  result.emplace("target", std::move(to.Object));
+  result.emplace("source", std::move(from->Object));
+  result.emplace("target", std::move(to->Object));
   result.emplace("time_difference", std::move(difference));
   return {std::move(result), std::string(kConvertSucceeded), true};
 }

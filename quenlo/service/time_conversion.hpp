@@ -12,6 +12,7 @@ namespace quenlo {
 
 // convert_time: data.time, local to data.source_timezone unless it carries its own offset, as
 // seen in data.source_timezone and data.target_timezone, with the difference of their offsets.
+// Times are of the years 0001 to 9999, read and answered in either zone.
 [[nodiscard]] OperationOutcome handleConvertTimeRequest(const json::Value& data);
 
 // A time as convert_time reads it: "HH:MM[:SS]", "YYYY-MM-DD HH:MM[:SS]" (or with "T"), or an

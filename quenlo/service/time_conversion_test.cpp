@@ -105,6 +105,24 @@ TEST(TimeConversion, ConvertsAcrossZonesDateLinesAndChangesOfOffset) {
        "2026-12-15T14:00:00Z", "+5h", false},
       {"same zone", "UTC", "2026-12-15 09:00", "UTC", "2026-12-15T09:00:00Z",
        "2026-12-15T09:00:00Z", "+0h", false},
+      // The edges of the four-digit calendar, far beyond 64-bit nanoseconds (1678-2262).
+      {"the first second", "UTC", "0001-01-01T00:00:00", "UTC", "0001-01-01T00:00:00Z",
+       "0001-01-01T00:00:00Z", "+0h", false},
+      {"the last second", "UTC", "9999-12-31 23:59:59", "UTC", "9999-12-31T23:59:59Z",
+       "9999-12-31T23:59:59Z", "+0h", false},
+      {"the last second, with an offset", "UTC", "9999-12-31T23:59:59+14:00", "Asia/Tokyo",
+       "9999-12-31T09:59:59Z", "9999-12-31T18:59:59+09:00", "+9h", false},
+      {"the first second, west of UTC", "America/New_York", "0001-01-01 00:00", "UTC",
+       "0001-01-01T00:00:00-04:56", "0001-01-01T04:56:02Z", "+4.933888888888889h", false},
+      {"just past 64-bit nanoseconds", "UTC", "2262-04-12T00:00:00Z", "Asia/Tokyo",
+       "2262-04-12T00:00:00Z", "2262-04-12T09:00:00+09:00", "+9h", false},
+      {"just before them", "UTC", "1677-09-21 00:00", "Asia/Tokyo", "1677-09-21T00:00:00Z",
+       "1677-09-21T09:18:59+09:18", "+9.31638888888889h", false},
+      // Before 1901 Kiritimati kept its local mean time, ten and a half hours west of UTC.
+      {"Kiritimati's first day", "Pacific/Kiritimati", "0001-01-01 00:00", "UTC",
+       "0001-01-01T00:00:00-10:29", "0001-01-01T10:29:20Z", "+10.488888888888889h", false},
+      {"far summer by today's rules", "Europe/Berlin", "9999-07-01 12:00", "UTC",
+       "9999-07-01T12:00:00+02:00", "9999-07-01T10:00:00Z", "-2h", true},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.Name);
@@ -150,6 +168,19 @@ TEST(TimeConversion, RefusesUnknownZonesUnreadableAndSkippedTimes) {
        "时间转换失败: 本地时间不存在"},
       {"in London's gap", request("Europe/London", "2026-03-29T01:30", "UTC"),
        "时间转换失败: 本地时间不存在"},
+      // Outside the four-digit calendar, read or answered, in either zone.
+      {"year zero", request("UTC", "0000-06-15 12:00", "UTC"), "时间转换失败: 无效的时间"},
+      {"year zero with an offset", request("UTC", "0000-12-31T23:59:59Z", "UTC"),
+       "时间转换失败: 无效的时间"},
+      {"ten thousand in the target", request("UTC", "9999-12-31 23:59:59", "Pacific/Kiritimati"),
+       "时间转换失败: 无效的时间"},
+      {"before the first year in the target, east of UTC",
+       request("Asia/Tokyo", "0001-01-01 00:00", "UTC"), "时间转换失败: 无效的时间"},
+      {"before the first year in the source, by its offset",
+       request("UTC", "0001-01-01T00:00:00+00:01", "Asia/Tokyo"), "时间转换失败: 无效的时间"},
+      {"ten thousand in the source, by its offset",
+       request("UTC", "9999-12-31T23:59:59-00:01", "UTC"), "时间转换失败: 无效的时间"},
+      {"a five-digit year", request("UTC", "10000-01-01 00:00", "UTC"), "时间转换失败: 无效的时间"},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.Name);

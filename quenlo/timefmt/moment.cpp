@@ -4,15 +4,30 @@
 
 namespace quenlo::timefmt {
 
-std::int64_t Moment::UnixSeconds() const {
-  auto q = UnixNanos / 1000000000;
-  return (UnixNanos % 1000000000 < 0) ? q - 1 : q;
+namespace {
+constexpr std::int64_t kNanosPerSecond = 1000000000;
+}  // namespace
+
+std::int64_t Moment::ClockNanos() const { return Seconds * kNanosPerSecond + Nanos; }
+
+Moment Moment::Before(std::chrono::nanoseconds earlier) const {
+  auto count = earlier.count();
+  Moment m = *this;
+  m.Seconds -= count / kNanosPerSecond;
+  auto nanos = static_cast<std::int64_t>(Nanos) - count % kNanosPerSecond;
+  if (nanos < 0) {
+    nanos += kNanosPerSecond;
+    --m.Seconds;
+  }
+  m.Nanos = static_cast<std::int32_t>(nanos);
+  return m;
 }
 
 Moment Moment::Now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
-  return Moment{static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec};
+  return Moment{.Seconds = static_cast<std::int64_t>(ts.tv_sec),
+                .Nanos = static_cast<std::int32_t>(ts.tv_nsec)};
 }
 
 const std::tm& localCalendar(std::int64_t unixSeconds) {

@@ -1,6 +1,7 @@
 // Moments of the wall clock and their calendar form in the process's local zone or a named one.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 
@@ -8,13 +9,19 @@ namespace quenlo::timefmt {
 
 class NamedZone;
 
-// An instant of the wall clock and the zone it is rendered in: the process's local zone, or a
-// named one.
+// An instant and the zone it is rendered in: the process's local zone, or a named one. Whole
+// seconds and their fraction apart, so that any instant a caller can name (the years 1 to 9999
+// and beyond) is held exactly; 64-bit nanoseconds would end in 2262.
 struct Moment {
-  std::int64_t UnixNanos = 0;
+  std::int64_t Seconds = 0;         // since 1970-01-01T00:00:00Z, rounded down
+  std::int32_t Nanos = 0;           // into that second: 0 to 999999999
   const NamedZone* Zone = nullptr;  // nullptr: the local zone
 
-  [[nodiscard]] std::int64_t UnixSeconds() const;
+  [[nodiscard]] std::int64_t UnixSeconds() const { return Seconds; }
+  // Nanoseconds since the epoch: for moments of the clock only, which lie well inside 1678-2262.
+  [[nodiscard]] std::int64_t ClockNanos() const;
+  // The moment `earlier` before this one (`earlier` at least zero).
+  [[nodiscard]] Moment Before(std::chrono::nanoseconds earlier) const;
   [[nodiscard]] static Moment Now();
 };
 

@@ -13,7 +13,7 @@ namespace {
 constexpr std::int64_t kWinter = 1797318700;
 constexpr std::int64_t kSummer = 1782907200;
 
-Moment at(std::int64_t seconds) { return Moment{seconds * 1000000000}; }
+Moment at(std::int64_t seconds) { return Moment{.Seconds = seconds}; }
 
 std::string zone() {
   const char* tz = std::getenv("TZ");  // NOLINT(concurrency-mt-unsafe): no thread sets it

@@ -39,18 +39,18 @@ TEST(ZoneDatabase, RendersInNamedZonesWhateverTheProcessZone) {
     const auto* zone = findZone(row.Zone);
     ASSERT_NE(zone, nullptr);
     EXPECT_EQ(zone->Name(), row.Zone);
-    EXPECT_EQ(defaultRendering(Moment{row.At * 1000000000, zone}), row.Rendering);
+    EXPECT_EQ(defaultRendering(Moment{.Seconds = row.At, .Zone = zone}), row.Rendering);
     auto state = zone->At(row.At);
     EXPECT_EQ(utcOffsetText(state.OffsetSeconds), row.Offset);
     EXPECT_EQ(state.IsDst, row.Dst);
-    EXPECT_EQ(*formatTime(Moment{row.At * 1000000000, zone}, "%Z"), row.Abbreviation);
+    EXPECT_EQ(*formatTime(Moment{.Seconds = row.At, .Zone = zone}, "%Z"), row.Abbreviation);
   }
 }
 
 TEST(ZoneDatabase, LayoutsUseTheZonesCalendarOffsetAndSeconds) {
   const auto* zone = findZone("Asia/Kathmandu");
   ASSERT_NE(zone, nullptr);
-  Moment t{kWinter * 1000000000, zone};
+  Moment t{.Seconds = kWinter, .Zone = zone};
   EXPECT_EQ(*formatTime(t, "%Y-%m-%d %H:%M:%S %z %a %j"), "2026-12-15 12:56:40 +0545 Tue 349");
   // %s is the instant, not the zone's wall clock read as local time; %%s stays literal.
   EXPECT_EQ(*formatTime(t, "%s %%s"), "1797318700 %s");
@@ -85,7 +85,7 @@ TEST(ZoneDatabase, LocalTimesAroundChangesOfOffset) {
   EXPECT_EQ(gap.Kind, Kind::kSkipped);
   auto overlap = zone->FromLocal(2026, 11, 1, 1, 30, 0);
   EXPECT_EQ(overlap.Kind, Kind::kRepeated);
-  EXPECT_EQ(defaultRendering(Moment{overlap.UnixSeconds * 1000000000, zone}),
+  EXPECT_EQ(defaultRendering(Moment{.Seconds = overlap.UnixSeconds, .Zone = zone}),
             "2026-11-01T01:30:00-04:00");  // the first occurrence
   auto plain = zone->FromLocal(2026, 12, 15, 9, 0, 0);
   EXPECT_EQ(plain.Kind, Kind::kUnique);

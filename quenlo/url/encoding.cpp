@@ -55,6 +55,11 @@ bool isHostAndPort(std::string_view text) {
       kind != boost::urls::host_type::ipv6) {
     return false;
   }
+  // Boost.URL 1.81 may report a host that is only a prefix of the text: the host and port it
+  // read must be all of it.
+  if (authority->encoded_host_and_port() != text) {
+    return false;
+  }
   return !authority->has_port() || !authority->port().empty();
 }
 
