@@ -15,7 +15,8 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
-targets=(envelope_reader_fuzz request_head_fuzz)
+targets=(envelope_reader_fuzz request_head_fuzz json_rpc_fuzz time_text_fuzz stream_query_fuzz
+  origin_host_fuzz)
 cmake --preset fuzz "-DQUENLO_WERROR=${QUENLO_WERROR:-OFF}" >"$out.configure.log" 2>&1 ||
   { cat "$out.configure.log"; exit 1; }
 cmake --build --preset fuzz -j"$(nproc)" >"$out.build.log" 2>&1 || { tail -n 50 "$out.build.log"; exit 1; }
@@ -30,6 +31,18 @@ seed envelope_reader_fuzz 3 '{"TYPE":"\\ud800x","metadata":{"a":null},"timestamp
 seed request_head_fuzz 1 '\x20POST /e HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n3;a=b\r\nabc\r\n0\r\nT: 1\r\n\r\n'
 seed request_head_fuzz 2 '\x10GET /a?b=c HTTP/1.0\r\nContent-Length: 3\r\nConnection: keep-alive\r\n\r\nabcGET'
 seed request_head_fuzz 3 '\x05OPTIONS * HTTP/1.1\r\nHost: t\r\nExpect: 100-continue\r\n\r\n'
+seed json_rpc_fuzz 1 '{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"convert_time","arguments":{}}}'
+seed json_rpc_fuzz 2 '{"jsonrpc":"2.0","method":"notifications/initialized"}'
+seed json_rpc_fuzz 3 '{"jsonrpc":"2.0","id":"a\\u00e9","result":{}}'
+seed time_text_fuzz 1 '\x00''2026-12-15T09:30:15.250+05:45'
+seed time_text_fuzz 2 '\x09''9999-12-31 23:59:59'
+seed time_text_fuzz 3 '\x13''0001-01-01T00:00'
+seed time_text_fuzz 4 '\x2a''23:59'
+seed stream_query_fuzz 1 '\x00\x00\x00\x10\x00\x00\x00\x00interval=%%2B5&format=%%25Y-%%25m-%%25d+%%25H:%%25M:%%25S&timezone=Asia%%2FTokyo'
+seed stream_query_fuzz 2 '\xff\xff\xff\xff\xff\xff\xff\xffinterval=+%%E3%%80%%802.5;x&interval=3'
+seed origin_host_fuzz 1 'http://127.0.0.1:8080'
+seed origin_host_fuzz 2 'https://[::1].evil:443'
+seed origin_host_fuzz 3 'localhost:8080'
 
 for target in "${targets[@]}"; do
   echo "== $target"

@@ -33,9 +33,9 @@ std::vector<std::string> recordsIn(const std::string& out) {
 }
 
 // Starts the server and waits until port 8080 answers.
-std::unique_ptr<ChildProcess> startServer(
-    ChildProcess::Output output = ChildProcess::Output::kFile) {
-  auto child = std::make_unique<ChildProcess>(QUENLO_BINARY, output);
+std::unique_ptr<ChildProcess> startServer(ChildProcess::Output output = ChildProcess::Output::kFile,
+                                          long openFileLimit = -1) {
+  auto child = std::make_unique<ChildProcess>(QUENLO_BINARY, output, openFileLimit);
   for (int i = 0; i < 500; ++i) {
     RawConnection probe(8080);
     if (probe.Fd() >= 0) {
@@ -62,6 +62,28 @@ TEST(Process, StopsCleanlyOnSigintAndSigterm) {
             "level=INFO msg=\"Quenlo 正在关闭...\"", "level=INFO msg=\"Quenlo 已安全关闭\""}));
     EXPECT_EQ(server->Stderr(), "");
   }
+}
+
+// A container's low limit on a many-core host: the server serves on the threads the limit
+// leaves room for, and clients beyond the limit wait their turn instead of ending the process.
+TEST(Process, ServesClientsBeyondALowDescriptorLimit) {
+  auto server = startServer(ChildProcess::Output::kFile, 48);
+  auto replies = answerAtOnce(8080, 200, "GET /health HTTP/1.1\r\nHost: t\r\n\r\n", 60s);
+  for (std::size_t i = 0; i < replies.size(); ++i) {
+    ASSERT_TRUE(replies[i]) << "client " << i << " got no answer";
+    EXPECT_EQ(replies[i]->Body, "OK");
+  }
+  RawConnection after(8080);
+  after.Send("GET /health HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+  auto reply = after.ReadResponse();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->Body, "OK");
+  server->Signal(SIGTERM);
+  auto status = server->WaitExit(3000ms);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(server->Stderr(), "");
+  EXPECT_NE(server->Stdout().find("Quenlo 已安全关闭"), std::string::npos);
 }
 
 TEST(Process, ExitsWithStatusOneWhenThePortIsTaken) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs whatever Debian packages the build needs and are missing; with --tests, also what
-# only the tests use (nginx and iproute2 for the deployment test, Node and npm for the MCP peers);
+# only the tests use (nginx and iproute2 for the deployment test, Node and npm for the MCP peers
+# and the origin comparison, Python for the zone comparison);
 # with --checks, the formatter and the linter.
 set -euo pipefail
 packages=(g++ cmake make pkg-config tzdata ca-certificates
@@ -11,7 +12,7 @@ if [ "${1:-}" = "--checks" ]; then
   packages+=(clang-format-14 clang-tidy-14)
 fi
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(nginx-light iproute2)
+  packages+=(nginx-light iproute2 python3)
   # The MCP peers' tests need Node 18 or later; a Node installed some other way is kept.
   command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 fi

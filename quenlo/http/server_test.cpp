@@ -700,38 +700,11 @@ void serveAtTheDescriptorLimit(const Exhaustion& row) {
   ASSERT_EQ(read(toParent[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
   ASSERT_NE(port, 0) << "the child could not listen";
 
-  std::vector<std::unique_ptr<RawConnection>> clients;
-  for (int i = 0; i < kClients; ++i) {
-    clients.push_back(std::make_unique<RawConnection>(port));
-    ASSERT_GE(clients.back()->Fd(), 0);
-    clients.back()->Send(get("/health"));
+  auto replies = answerAtOnce(port, kClients, get("/health"), 60s);
+  for (std::size_t i = 0; i < replies.size(); ++i) {
+    ASSERT_TRUE(replies[i]) << "client " << i << " got no answer";
+    EXPECT_EQ(replies[i]->Body, "OK");
   }
-  int answered = 0;
-  auto giveUp = std::chrono::steady_clock::now() + 60s;
-  while (answered < kClients && std::chrono::steady_clock::now() < giveUp) {
-    std::vector<pollfd> waiting;
-    for (const auto& c : clients) {
-      if (c) {
-        waiting.push_back({c->Fd(), POLLIN, 0});
-      }
-    }
-    poll(waiting.data(), waiting.size(), 100);
-    for (auto& c : clients) {
-      if (!c) {
-        continue;
-      }
-      pollfd one{c->Fd(), POLLIN, 0};
-      if (poll(&one, 1, 0) != 1) {
-        continue;
-      }
-      auto reply = c->ReadResponse(2000ms);
-      ASSERT_TRUE(reply) << "a client was dropped";
-      EXPECT_EQ(reply->Body, "OK");
-      c.reset();
-      ++answered;
-    }
-  }
-  EXPECT_EQ(answered, kClients);
   RawConnection after(port);
   after.Send(get("/health"));
   auto reply = after.ReadResponse();

@@ -76,6 +76,14 @@ TEST_F(MCPEndpointTest, RefusesOtherMethodsForeignOriginsUnknownRevisionsAndHuge
       {"PUT", "", kPing, 405},
       {"POST", "Origin: http://evil.example\r\n", kPing, 403},
       {"GET", "Origin: http://evil.example\r\n", "", 403},
+      // Names that only begin like a loopback address, which anyone can point at one.
+      {"POST", "Origin: http://127.0.0.1.evil.example\r\n", kPing, 403},
+      {"POST", "Origin: https://127.0.0.1.evil.example:8443\r\n", kPing, 403},
+      {"POST", "Origin: HTTP://127.0.0.1.EVIL.EXAMPLE\r\n", kPing, 403},
+      {"POST", "Origin: http://[::1].evil\r\n", kPing, 403},
+      {"POST", "Origin: https://[::1].evil:443\r\n", kPing, 403},
+      {"POST", "Origin: null\r\n", kPing, 403},
+      {"POST", "Origin: http://localhost/\r\n", kPing, 403},
       {"POST", "MCP-Protocol-Version: 2099-01-01\r\n", kPing, 400},
       {"POST", "", std::string(1048577, ' '), 413},
       {"POST", "", "{", 400},
@@ -96,6 +104,7 @@ TEST_F(MCPEndpointTest, RefusesOtherMethodsForeignOriginsUnknownRevisionsAndHuge
 TEST_F(MCPEndpointTest, AllowsLocalOriginsAndEveryRevisionWeSpeak) {
   for (const std::string fields :
        {"Origin: http://localhost:6274\r\n", "Origin: http://127.0.0.1\r\n",
+        "Origin: HTTPS://LOCALHOST:65535\r\n", "Origin: http://[::1]:6274\r\n",
         "MCP-Protocol-Version: 2025-06-18\r\n", "MCP-Protocol-Version: 2025-03-26\r\n"}) {
     SCOPED_TRACE(fields);
     auto r = Send(kPing, fields);

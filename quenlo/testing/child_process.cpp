@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +12,7 @@
 
 namespace quenlo::testing {
 
-ChildProcess::ChildProcess(const std::string& path, Output output)
+ChildProcess::ChildProcess(const std::string& path, Output output, long openFileLimit)
     : out_(std::tmpfile()), err_(std::tmpfile()) {
   int stdoutFd = fileno(out_);
   int pipeEnds[2] = {-1, -1};
@@ -23,6 +24,10 @@ ChildProcess::ChildProcess(const std::string& path, Output output)
   if (pid_ == 0) {
     dup2(stdoutFd, STDOUT_FILENO);
     dup2(fileno(err_), STDERR_FILENO);
+    if (openFileLimit >= 0) {
+      rlimit limit{static_cast<rlim_t>(openFileLimit), static_cast<rlim_t>(openFileLimit)};
+      setrlimit(RLIMIT_NOFILE, &limit);
+    }
     execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -18,7 +18,10 @@ class ChildProcess {
   // reads until ReadStdoutPipe, like a log reader that stalls.
   enum class Output { kFile, kPipe };
 
-  explicit ChildProcess(const std::string& path, Output output = Output::kFile);
+  // `openFileLimit`, when not negative, becomes the child's soft and hard limit of open files,
+  // as `ulimit -n` sets them.
+  explicit ChildProcess(const std::string& path, Output output = Output::kFile,
+                        long openFileLimit = -1);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

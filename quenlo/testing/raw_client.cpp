@@ -209,6 +209,41 @@ std::string TestServer::Diagnostics() const {
   return *diagnostics_;
 }
 
+std::vector<std::optional<RawResponse>> answerAtOnce(unsigned short port, int count,
+                                                     std::string_view request,
+                                                     std::chrono::milliseconds within) {
+  std::vector<std::unique_ptr<RawConnection>> clients;
+  std::vector<std::optional<RawResponse>> replies(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    clients.push_back(std::make_unique<RawConnection>(port));
+    clients.back()->Send(request);
+  }
+  auto until = std::chrono::steady_clock::now() + within;
+  for (;;) {
+    std::vector<pollfd> waiting;
+    std::vector<std::size_t> which;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+      if (clients[i] && clients[i]->Fd() >= 0) {
+        waiting.push_back({clients[i]->Fd(), POLLIN, 0});
+        which.push_back(i);
+      }
+    }
+    if (waiting.empty() || std::chrono::steady_clock::now() >= until) {
+      return replies;
+    }
+    if (poll(waiting.data(), waiting.size(), 100) <= 0) {
+      continue;
+    }
+    for (std::size_t k = 0; k < waiting.size(); ++k) {
+      if (waiting[k].revents != 0) {
+        auto i = which[k];
+        replies[i] = clients[i]->ReadResponse(2000ms);
+        clients[i].reset();
+      }
+    }
+  }
+}
+
 http::ServerOptions shortLimits() {
   http::ServerOptions o;
   o.ReadTimeout = 400ms;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "http/server.hpp"
 
@@ -55,6 +56,14 @@ class RawConnection {
   std::string buffer_;
   bool peerClosed_ = false;
 };
+
+// Opens `count` connections to `port` at once, each sending `request`, and reads the replies as
+// they come, closing each connection once answered, so that a server short of descriptors can
+// take the next. The replies in the order of the connections; nullopt for a connection closed
+// without one, or unanswered at `within`.
+std::vector<std::optional<RawResponse>> answerAtOnce(unsigned short port, int count,
+                                                     std::string_view request,
+                                                     std::chrono::milliseconds within);
 
 // A server on an ephemeral loopback port, serving on a thread of its own.
 class TestServer {
