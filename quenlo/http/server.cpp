@@ -1,6 +1,5 @@
 #include "http/server.hpp"
 
-#include <dirent.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <random>
@@ -55,17 +55,18 @@ long freeDescriptors() {
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
     return -1;
   }
-  DIR* dir = opendir("/proc/self/fd");
-  if (dir == nullptr) {
+  std::error_code ec;
+  std::filesystem::directory_iterator entries("/proc/self/fd", ec);
+  if (ec) {
     return -1;
   }
-  long open = -1;  // the directory's own descriptor is listed too
-  while (const dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] != '.') {
-      ++open;
+  long open = -1;  // the iterator's own descriptor is listed too
+  for (; entries != std::filesystem::directory_iterator(); entries.increment(ec)) {
+    if (ec) {
+      return -1;
     }
+    ++open;
   }
-  closedir(dir);
   return static_cast<long>(limit.rlim_cur) - open;
 }
 

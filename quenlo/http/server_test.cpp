@@ -671,7 +671,7 @@ void serveAtTheDescriptorLimit(const Exhaustion& row) {
     close(toChild[1]);
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = static_cast<rlim_t>(openDescriptors() + row.Headroom);
+    limit.rlim_cur = static_cast<rlim_t>(openDescriptors()) + static_cast<rlim_t>(row.Headroom);
     setrlimit(RLIMIT_NOFILE, &limit);
     auto options = shortLimits();
     options.Threads = 16;
