@@ -13,6 +13,8 @@
 #include "http/router.hpp"
 #include "http/server.hpp"
 #include "log/logger.hpp"
+#include "service/metrics_handler.hpp"
+#include "service/request_metrics.hpp"
 #include "service/routes.hpp"
 #include "service/sse_manager.hpp"
 #include "util/errors.hpp"
@@ -73,7 +75,9 @@ int main() {
   http::ServerOptions options;
   options.Port = kPort;
   options.Diagnostics = [](std::string_view line) { logger.Diagnostic(line); };
+  options.Observer = requestMetrics();
   http::Server srv(options, router.AsHandler());
+  setServingThreads(srv.IoThreads());
 
   std::thread listener([&srv, exitNow] {
     logger.Info("Quenlo 启动成功", {log::text("address", kAddress)});

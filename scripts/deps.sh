@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs whatever Debian packages the build needs and are missing; with --tests, also what
 # only the tests use (nginx and iproute2 for the deployment test, Node and npm for the MCP peers
-# and the origin comparison, Python for the zone comparison);
+# and the origin comparison, Python for the zone comparison, Prometheus and promtool for the
+# metrics);
 # with --checks, the formatter and the linter.
 set -euo pipefail
 packages=(g++ cmake make pkg-config tzdata ca-certificates
@@ -12,7 +13,7 @@ if [ "${1:-}" = "--checks" ]; then
   packages+=(clang-format-14 clang-tidy-14)
 fi
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(nginx-light iproute2 python3)
+  packages+=(nginx-light iproute2 python3 prometheus)
   # The MCP peers' tests need Node 18 or later; a Node installed some other way is kept.
   command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 fi
@@ -27,8 +28,11 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  # Only the tests use nginx, each run its own: the system's service stays off.
-  if [[ " ${missing[*]} " == *" nginx-light "* ]] && [ -d /run/systemd/system ]; then
-    $SUDO systemctl disable --now nginx >/dev/null 2>&1 || true
+  # Only the tests use nginx and Prometheus, each run its own: the system's services stay off.
+  if [ -d /run/systemd/system ]; then
+    [[ " ${missing[*]} " != *" nginx-light "* ]] ||
+      $SUDO systemctl disable --now nginx >/dev/null 2>&1 || true
+    [[ " ${missing[*]} " != *" prometheus "* ]] ||
+      $SUDO systemctl disable --now prometheus prometheus-node-exporter >/dev/null 2>&1 || true
   fi
 fi

@@ -310,6 +310,19 @@ TEST(BehindNginx, HealthAndSubmitPassThroughTheProxy) {
   EXPECT_TRUE(envelope.at("data").as_object().contains("current_time")) << reply.Body;
 }
 
+// A replica's metrics are for its own scraper: the site answers them 404, however the path is
+// written.
+TEST(BehindNginx, MetricsAreNotPassedToTheOutside) {
+  Client client;
+  for (const char* path :
+       {"/metrics", "/metrics?x=1", "//metrics", "/./metrics", "/%6Detrics", "/a/../metrics"}) {
+    auto reply = client.Get(path);
+    ASSERT_EQ(reply.Code, CURLE_OK) << path << ": " << reply.Describe();
+    EXPECT_EQ(reply.Status, 404) << path;
+    EXPECT_EQ(reply.Body.find("quenlo_"), std::string::npos) << path;
+  }
+}
+
 // The stream URL names the host the client asked for, with its port, whichever it is.
 TEST(BehindNginx, StreamUrlNamesTheProxysHost) {
   Client client;

@@ -3,6 +3,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <cstdlib>
 #include <optional>
 
 #include "http/body_decoder.hpp"
@@ -40,6 +41,9 @@ struct Unregistering {
   ~Unregistering() {
     Leaving->Close();
     Leaving->Server().Unregister(Leaving);
+    if (const auto& closed = Leaving->Server().Options.Observer.ConnectionClosed) {
+      closed();
+    }
   }
 };
 
@@ -249,10 +253,16 @@ asio::awaitable<void> Connection::Cycle(std::shared_ptr<Connection> self) {
     if (first) {
       BecomeActive(ConnectionState::kNew);
     }
-    auto writeDeadline = Clock::now() + options.WriteTimeout;
+    auto headRead = Clock::now();
+    auto writeDeadline = headRead + options.WriteTimeout;
+    const auto& responseDone = options.Observer.ResponseDone;
     Wire = RefusalReplyFor(reader, head);
     if (!Wire.empty()) {
       co_await WriteAll(Wire, writeDeadline);
+      if (responseDone) {
+        // "HTTP/1.1 400 ...": the status stands at 9.
+        responseDone("", std::atoi(Wire.c_str() + 9), Clock::now() - headRead, false);
+      }
       co_await LingerAndClose();
       co_return;
     }
@@ -292,6 +302,9 @@ asio::awaitable<void> Connection::Cycle(std::shared_ptr<Connection> self) {
     }
     if (x.FinalBytes(Wire)) {
       x.NoteSent(co_await WriteAll(Wire, x.NextWriteDeadline()));
+    }
+    if (responseDone) {
+      responseDone(head.Path, x.Status(), Clock::now() - headRead, x.EndsOnShutdown());
     }
     if (x.WriteFailed() || closed_) {
       co_return;

@@ -50,6 +50,7 @@ class Exchange final : public Request, public ResponseWriter {
   // --- For the connection
   void FireCancellation() { cancellation_.Fire(); }
   [[nodiscard]] bool EndsOnShutdown() const { return endsOnShutdown_; }
+  [[nodiscard]] int Status() const { return status_; }
   // The handler has returned: no peer-watching read starts any more. One still out
   // (WatchOutstanding) is stopped by StopWatch, which keeps what it read.
   void HandlerReturned() { handlerReturned_ = true; }

@@ -98,6 +98,9 @@ void adoptConnection(const std::shared_ptr<ServerState>& state, asio::io_context
     adopted.non_blocking(true, ec);  // writes are tried at once before they wait
     auto connection = std::make_shared<Connection>(state, std::move(adopted));
     state->Register(connection);
+    if (const auto& opened = state->Options.Observer.ConnectionOpened) {
+      opened();
+    }
     struct Unregistered {
       ServerState& State;
       std::shared_ptr<Connection>* Pending;
@@ -175,6 +178,9 @@ asio::awaitable<error_code> Server::Impl::AcceptLoop() {
       }
       if (!passingAcceptError(ec)) {
         co_return ec;
+      }
+      if (const auto& retried = State->Options.Observer.AcceptRetried) {
+        retried();
       }
       State->Diagnostic("http: Accept error: " + ec.message() + "; retrying in " +
                         std::to_string(delay.count()) + "ms");
@@ -406,6 +412,8 @@ error_code Server::Shutdown(Clock::time_point deadline) {
     interval = std::min<std::chrono::microseconds>(interval * 2, std::chrono::milliseconds(500));
   }
 }
+
+std::size_t Server::IoThreads() const { return impl_->Threads.size(); }
 
 std::size_t Server::OpenConnections() const {
   std::lock_guard lock(impl_->State->RegistryMutex);

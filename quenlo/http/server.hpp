@@ -25,6 +25,20 @@ struct ServerTestHooks {
   std::function<void()> BeforeFraming;
 };
 
+// What the layer reports as it serves, for metrics; empty members are not called. Each is called
+// on the connection's own thread (AcceptRetried on the accepting thread) and must not block.
+struct ServerObserver {
+  std::function<void()> ConnectionOpened;
+  std::function<void()> ConnectionClosed;
+  // A response is done (sent, or cut off by a failed write): its request's percent-decoded path
+  // (empty when the head was refused), its status, the time from the end of the request's head
+  // to the last byte, and whether it was a stream (a response that a shutdown ends).
+  std::function<void(std::string_view path, int status, std::chrono::steady_clock::duration took,
+                     bool stream)>
+      ResponseDone;
+  std::function<void()> AcceptRetried;
+};
+
 struct ServerOptions {
   // "::" listens on every local interface, IPv4 and IPv6, through one dual-stack socket.
   std::string Address = "::";
@@ -38,6 +52,7 @@ struct ServerOptions {
   unsigned Threads = 0;
   // Receives the layer's own diagnostics, one line each.
   std::function<void(std::string_view)> Diagnostics;
+  ServerObserver Observer;
   ServerTestHooks TestHooks;
 };
 
@@ -63,6 +78,8 @@ class Server {
 
   // Open connections (new, active or idle); for tests.
   [[nodiscard]] std::size_t OpenConnections() const;
+  // The I/O threads serving, fewer than asked when descriptors were short.
+  [[nodiscard]] std::size_t IoThreads() const;
 
   struct Impl;
 

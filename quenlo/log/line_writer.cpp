@@ -34,6 +34,8 @@ bool LineWriter::Push(std::string_view line) {
     pushedBytes_ += line.size();
   } else {
     ++dropped_;
+    droppedTotal_.store(droppedTotal_.load(std::memory_order_relaxed) + 1,
+                        std::memory_order_relaxed);
   }
   if (writerWaiting_) {
     writerWaiting_ = false;

@@ -2,6 +2,7 @@
 // caller ever waits on standard output.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -36,6 +37,11 @@ class LineWriter {
   // output is closed), at most `limit`. Returns false when the limit passed first.
   bool Flush(std::chrono::steady_clock::duration limit);
 
+  // Every line dropped so far.
+  [[nodiscard]] std::uint64_t Dropped() const {
+    return droppedTotal_.load(std::memory_order_relaxed);
+  }
+
  private:
   void Run();
   void WriteBatch(const std::string& batch);
@@ -48,10 +54,11 @@ class LineWriter {
   std::condition_variable wake_;     // the writer: lines are queued, or the writer must stop
   std::condition_variable written_;  // flushers: a batch is out
   std::string queued_;
-  std::uint64_t dropped_ = 0;
-  std::uint64_t pushedBytes_ = 0;   // every byte ever queued
-  std::uint64_t writtenBytes_ = 0;  // every byte ever taken out and finished with
-  std::uint64_t noticeEnd_ = 0;     // pushedBytes_ just after the latest drop notice
+  std::uint64_t dropped_ = 0;                   // since the last drop notice
+  std::atomic<std::uint64_t> droppedTotal_{0};  // written under mutex_, read without it
+  std::uint64_t pushedBytes_ = 0;               // every byte ever queued
+  std::uint64_t writtenBytes_ = 0;              // every byte ever taken out and finished with
+  std::uint64_t noticeEnd_ = 0;                 // pushedBytes_ just after the latest drop notice
   bool writerWaiting_ = false;
   bool stopping_ = false;
 

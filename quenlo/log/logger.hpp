@@ -50,6 +50,8 @@ class Logger {
   // Waits until every record logged before the call is written, at most `limit`; false when
   // the output did not keep up.
   bool Flush(std::chrono::steady_clock::duration limit) { return output_.Flush(limit); }
+  // Records lost because the output fell behind, since the start.
+  [[nodiscard]] std::uint64_t DroppedRecords() const { return output_.Dropped(); }
 
   // The sink of the HTTP layer's own diagnostics: each line becomes one INFO record with the
   // line, less one trailing line feed, as its message.

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "json/writer.hpp"
+#include "metrics/counters.hpp"
 #include "service/time_conversion.hpp"
 #include "service/time_operations.hpp"
 
@@ -90,14 +91,19 @@ json::Value subscribeOutput() {
                       {"stream_id", "sse_url", "interval", "format", "description"});
 }
 
+OperationOutcome counted(metrics::Operation operation, OperationOutcome outcome) {
+  metrics::countOperation(operation, outcome.Success);
+  return outcome;
+}
 OperationOutcome runGetCurrentTime(const json::Value& data, std::string_view) {
-  return handleGetCurrentTimeRequest(data);
+  return counted(metrics::Operation::kGetCurrentTime, handleGetCurrentTimeRequest(data));
 }
 OperationOutcome runConvertTime(const json::Value& data, std::string_view) {
-  return handleConvertTimeRequest(data);
+  return counted(metrics::Operation::kConvertTime, handleConvertTimeRequest(data));
 }
 OperationOutcome runSubscribe(const json::Value& data, std::string_view streamHost) {
-  return handleSubscribeTimeStreamRequest(data, streamHost);
+  return counted(metrics::Operation::kSubscribeTimeStream,
+                 handleSubscribeTimeStreamRequest(data, streamHost));
 }
 
 constexpr Tool kTools[] = {

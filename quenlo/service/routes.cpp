@@ -2,6 +2,7 @@
 
 #include "mcp/mcp_handler.hpp"
 #include "service/health_handler.hpp"
+#include "service/metrics_handler.hpp"
 #include "service/sse_handler.hpp"
 #include "service/submit_handler.hpp"
 
@@ -12,6 +13,7 @@ void registerRoutes(http::Router& router, const std::shared_ptr<SSEManager>& sse
   router.Handle("/health", handleHealth);
   router.Handle("/mcp/v1/submit", handleSubmit);
   router.Handle("/mcp", handleMCP);
+  router.Handle("/metrics", handleMetrics);
   router.Handle("/sse", [sseManager, streamTiming](http::ResponseWriter& w, http::Request& r) {
     return handleSSE(w, r, sseManager, streamTiming);
   });

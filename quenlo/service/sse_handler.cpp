@@ -12,6 +12,7 @@
 
 #include "json/writer.hpp"
 #include "log/logger.hpp"
+#include "metrics/counters.hpp"
 #include "service/stream_interval.hpp"
 #include "service/tick_wheel.hpp"
 #include "timefmt/time_format.hpp"
@@ -163,6 +164,7 @@ class TimeStream {
     // The ticker stops with the waiter, then the client is removed.
     waiter_->Entry.Wake();
     manager_->RemoveClient(client_->ID);
+    metrics::local().StreamsClosed.Add();
   }
   TimeStream(const TimeStream&) = delete;
   TimeStream& operator=(const TimeStream&) = delete;
@@ -172,6 +174,8 @@ class TimeStream {
   [[nodiscard]] std::string_view Pending() const { return pending_; }
   // Drops what Pending held once it has been written.
   void Written() { message_.clear(); }
+  // Pending is a time_update event.
+  [[nodiscard]] bool PendingIsTimeUpdate() const { return pendingIsTimeUpdate_; }
   auto Wait() { return waiter_->Entry.Wait(wakeAt_, asio::use_awaitable); }
 
  private:
@@ -189,6 +193,7 @@ class TimeStream {
   std::minstd_rand random_;
   std::string message_;       // a broadcast event being written
   std::string_view pending_;  // the bytes to write next
+  bool pendingIsTimeUpdate_ = false;
 };
 
 TimeStream::TimeStream(http::ResponseWriter& w, http::Request& r,
@@ -227,6 +232,7 @@ TimeStream::TimeStream(http::ResponseWriter& w, http::Request& r,
     });
   });
   w.Write(welcomeEvent(client_->ID));
+  metrics::local().StreamsOpened.Add();
 }
 
 TimeStream::Step TimeStream::Next(bool cancelled) {
@@ -235,6 +241,7 @@ TimeStream::Step TimeStream::Next(bool cancelled) {
   bool message = !client_->Channel.Empty();
   int ready = int{cancelled} + int{tick} + int{message};
   auto keepAliveDue = saturatingAdd(lastWrite_, keepAlive_);
+  pendingIsTimeUpdate_ = false;
   if (ready == 0 && now >= keepAliveDue) {
     pending_ = kKeepAliveComment;
     lastWrite_ = now;
@@ -260,6 +267,7 @@ TimeStream::Step TimeStream::Next(bool cancelled) {
     thread_local EventsOfTheSecond events;
     const auto& event = events.Get(moment, format_, interval_);
     pending_ = event.Text;
+    pendingIsTimeUpdate_ = true;
     lastWrite_ = now;
     if (auto& logger = log::defaultLogger(); logger.Enabled(log::Level::kDebug)) {
       logger.Debug("发送SSE时间更新",
@@ -313,13 +321,18 @@ asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
     switch (stream.Next(r.Cancelled())) {
       case TimeStream::Step::kEnd: co_return;
       case TimeStream::Step::kWait: co_await stream.Wait(); break;
-      case TimeStream::Step::kWrite:
+      case TimeStream::Step::kWrite: {
+        bool timeUpdate = stream.PendingIsTimeUpdate();
         w.Write(stream.Pending());
         stream.Written();
         if (co_await w.Flush()) {
           co_return;
         }
+        if (timeUpdate) {
+          metrics::local().StreamEvents.Add();
+        }
         break;
+      }
     }
   }
 }

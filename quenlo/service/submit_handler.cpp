@@ -1,6 +1,7 @@
 #include "service/submit_handler.hpp"
 
 #include "log/logger.hpp"
+#include "metrics/counters.hpp"
 #include "service/envelope_reader.hpp"
 #include "service/mcp_response.hpp"
 #include "service/request_id.hpp"
@@ -16,15 +17,22 @@ namespace {
 constexpr std::string_view kInvalidBody = "无效的请求体";
 constexpr std::string_view kUnsupportedType = "不支持的请求类型";
 
+OperationOutcome counted(metrics::Operation operation, OperationOutcome outcome) {
+  metrics::countOperation(operation, outcome.Success);
+  return outcome;
+}
+
 OperationOutcome dispatch(const MCPRequest& request, std::string_view streamHost) {
+  using metrics::Operation;
   if (request.Type == "get_current_time") {
-    return handleGetCurrentTimeRequest(request.Data);
+    return counted(Operation::kGetCurrentTime, handleGetCurrentTimeRequest(request.Data));
   }
   if (request.Type == "subscribe_time_stream") {
-    return handleSubscribeTimeStreamRequest(request.Data, streamHost);
+    return counted(Operation::kSubscribeTimeStream,
+                   handleSubscribeTimeStreamRequest(request.Data, streamHost));
   }
   if (request.Type == "convert_time") {
-    return handleConvertTimeRequest(request.Data);
+    return counted(Operation::kConvertTime, handleConvertTimeRequest(request.Data));
   }
   return {nullptr, std::string(kUnsupportedType), false};
 }
