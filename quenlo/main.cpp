@@ -18,6 +18,7 @@
 #include "service/routes.hpp"
 #include "service/sse_manager.hpp"
 #include "util/errors.hpp"
+#include "util/service_notify.hpp"
 
 namespace {
 
@@ -46,6 +47,8 @@ int main() {
   std::signal(SIGPIPE, SIG_IGN);
 
   // Never destroyed: the writer thread may still be blocked on standard output at exit.
+  // Read before any thread starts.
+  const auto serviceManager = ServiceNotifier::FromEnvironment();
   static log::Logger& logger = *new log::Logger(STDOUT_FILENO);
   log::setDefaultLogger(&logger);
   logger.Info("Quenlo 启动");
@@ -89,10 +92,16 @@ int main() {
     }
   });
 
+  // Under systemd (Type=notify), `systemctl start` returns once the port is open.
+  if (srv.WaitListening()) {
+    serviceManager.Notify("READY=1");
+  }
+
   blockStopSignals(SIG_UNBLOCK);
   signalContext.run_one();
 
   logger.Info("Quenlo 正在关闭...");
+  serviceManager.Notify("STOPPING=1");
   auto ec = srv.Shutdown(std::chrono::steady_clock::now() + kShutdownDeadline);
   if (ec) {
     logger.Error("服务器关闭失败", {log::text("error", ec.message())});

@@ -2,10 +2,13 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <mutex>
 #include <regex>
 #include <thread>
@@ -84,6 +87,43 @@ TEST(Process, ServesClientsBeyondALowDescriptorLimit) {
   EXPECT_EQ(*status, 0);
   EXPECT_EQ(server->Stderr(), "");
   EXPECT_NE(server->Stdout().find("Quenlo 已安全关闭"), std::string::npos);
+}
+
+// systemd's Type=notify: READY=1 once the port answers, STOPPING=1 when the stop begins.
+TEST(Process, TellsTheServiceManagerWhenItIsReadyAndWhenItStops) {
+  auto path = "/tmp/quenlo-process-notify-" + std::to_string(getpid());
+  unlink(path.c_str());
+  int manager = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  ASSERT_EQ(bind(manager, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  auto receive = [&](std::chrono::milliseconds within) {
+    pollfd ready{manager, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(within.count())) != 1) {
+      return std::string();
+    }
+    char buffer[256];
+    auto n = recv(manager, buffer, sizeof buffer, 0);
+    return n < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(n));
+  };
+  setenv("NOTIFY_SOCKET", path.c_str(), 1);  // NOLINT(concurrency-mt-unsafe): no thread yet
+  ChildProcess server(QUENLO_BINARY);
+  unsetenv("NOTIFY_SOCKET");  // NOLINT(concurrency-mt-unsafe): as above
+  EXPECT_EQ(receive(5000ms), "READY=1");
+  RawConnection probe(8080);  // no waiting: the port is open once READY=1 is sent
+  ASSERT_GE(probe.Fd(), 0);
+  probe.Send("GET /health HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+  auto reply = probe.ReadResponse();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->Body, "OK");
+  server.Signal(SIGTERM);
+  EXPECT_EQ(receive(3000ms), "STOPPING=1");
+  auto status = server.WaitExit(3000ms);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0);
+  close(manager);
+  unlink(path.c_str());
 }
 
 TEST(Process, ExitsWithStatusOneWhenThePortIsTaken) {

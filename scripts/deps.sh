@@ -3,17 +3,21 @@
 # only the tests use (nginx and iproute2 for the deployment test, Node and npm for the MCP peers
 # and the origin comparison, Python for the zone comparison, Prometheus and promtool for the
 # metrics);
-# with --checks, the formatter and the linter.
+# with --checks, the formatter and the linter; with --package, Debian's packaging tools.
 set -euo pipefail
 packages=(g++ cmake make pkg-config tzdata ca-certificates
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
   libutf8proc-dev libcurl4-openssl-dev libgtest-dev libbenchmark-dev libabsl-dev
   dpkg-dev systemd)
+if [ "${1:-}" = "--package" ]; then
+  packages+=(debhelper lintian)
+fi
 if [ "${1:-}" = "--checks" ]; then
   packages+=(clang-format-14 clang-tidy-14)
 fi
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(nginx-light iproute2 python3 prometheus)
+  packages+=(nginx-light iproute2 python3 prometheus debhelper lintian debootstrap
+    systemd-container)
   # The MCP peers' tests need Node 18 or later; a Node installed some other way is kept.
   command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 fi
