@@ -6,8 +6,10 @@
 #include <boost/asio/signal_set.hpp>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "http/router.hpp"
@@ -17,6 +19,7 @@
 #include "service/request_metrics.hpp"
 #include "service/routes.hpp"
 #include "service/sse_manager.hpp"
+#include "stdio/stdio_server.hpp"
 #include "util/errors.hpp"
 #include "util/service_notify.hpp"
 
@@ -38,17 +41,64 @@ void blockStopSignals(int how) {
   pthread_sigmask(how, &set, nullptr);
 }
 
+constexpr std::string_view kUsage =
+    "Usage: quenlo [--stdio | --help | --version]\n"
+    "  (no argument)  serve HTTP on port 8080: /health, /mcp/v1/submit, /sse, /mcp, /metrics\n"
+    "  --stdio        speak MCP over standard input and output, one JSON-RPC message a line;\n"
+    "                 records go to standard error\n"
+    "  --help         print this and exit\n"
+    "  --version      print the version and exit\n";
+
+int serveHttp();
+
+// MCP for a host that starts the server itself: records on standard error, standard output
+// for the protocol alone.
+int serveMcpOverStdio() {
+  using namespace quenlo;
+  // Before the logger's thread starts, so that the stop signals reach only the read loop.
+  blockStopSignals(SIG_BLOCK);
+  std::signal(SIGPIPE, SIG_IGN);
+  static log::Logger& logger = *new log::Logger(STDERR_FILENO);
+  log::setDefaultLogger(&logger);
+  auto status = serveStdio();
+  logger.Flush(kFinalOutputLimit);
+  return status;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 1) {
+    return serveHttp();
+  }
+  std::string_view argument = argv[1];
+  if (argc == 2 && argument == "--stdio") {
+    return serveMcpOverStdio();
+  }
+  if (argc == 2 && argument == "--help") {
+    std::fputs(kUsage.data(), stdout);
+    return 0;
+  }
+  if (argc == 2 && argument == "--version") {
+    std::printf("quenlo %s\n", QUENLO_VERSION);
+    return 0;
+  }
+  std::fprintf(stderr, "quenlo: unknown argument '%s'; see quenlo --help\n",
+               argc == 2 ? argv[1] : argv[2]);
+  return 2;
+}
+
+namespace {
+
+int serveHttp() {
   using namespace quenlo;
   blockStopSignals(SIG_BLOCK);
   // A reader that closed standard output must not end the process.
   std::signal(SIGPIPE, SIG_IGN);
 
-  // Never destroyed: the writer thread may still be blocked on standard output at exit.
   // Read before any thread starts.
   const auto serviceManager = ServiceNotifier::FromEnvironment();
+  // Never destroyed: the writer thread may still be blocked on standard output at exit.
   static log::Logger& logger = *new log::Logger(STDOUT_FILENO);
   log::setDefaultLogger(&logger);
   logger.Info("Quenlo 启动");
@@ -112,3 +162,5 @@ int main() {
   logger.Flush(kFinalOutputLimit);
   return 0;
 }
+
+}  // namespace

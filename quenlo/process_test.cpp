@@ -1,16 +1,20 @@
 // Whole-process tests of the real binary on port 8080; run one at a time.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <boost/json/parse.hpp>
 #include <cstring>
 #include <mutex>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "testing/child_process.hpp"
@@ -124,6 +128,157 @@ TEST(Process, TellsTheServiceManagerWhenItIsReadyAndWhenItStops) {
   EXPECT_EQ(*status, 0);
   close(manager);
   unlink(path.c_str());
+}
+
+// `quenlo ARGS` with its standard input, output and error on pipes; for the stdio mode.
+struct PipedRun {
+  pid_t Pid = -1;
+  int In = -1;
+  int Out = -1;
+  int Err = -1;
+};
+
+PipedRun runPiped(std::vector<std::string> args) {
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    return {};
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    std::vector<char*> argv{const_cast<char*>(QUENLO_BINARY)};
+    for (auto& a : args) {
+      argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    execv(QUENLO_BINARY, argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  return {pid, in[1], out[0], err[0]};
+}
+
+std::string readAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return text;
+}
+
+int exitStatus(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// MCP over standard input and output: both eras, a line that is not JSON, standard output
+// holding only JSON-RPC lines, records on standard error, and the end of input ending it with 0.
+TEST(Process, SpeaksMcpOverStandardInputAndOutput) {
+  auto run = runPiped({"--stdio"});
+  ASSERT_GT(run.Pid, 0);
+  const std::string meta =
+      R"("_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28","io.modelcontextprotocol/clientCapabilities":{}})";
+  std::string input =
+      R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-11-25","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})"
+      "\n"
+      R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+      "\n"
+      "this is not JSON\n"
+      "\n" +
+      std::string(
+          R"({"jsonrpc":"2.0","id":"m","method":"tools/call","params":{"name":"convert_time","arguments":{"source_timezone":"UTC","time":"2026-01-01 00:00","target_timezone":"Asia/Tokyo"},)") +
+      meta + "}}\n" + R"({"jsonrpc":"2.0","id":3,"method":"tools/list"})" + "\r\n" +
+      R"({"jsonrpc":"2.0","id":4,"method":"tools/list","params":{)" + meta + "}}";  // no line feed
+  ASSERT_EQ(write(run.In, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(run.In);
+  auto out = readAll(run.Out);
+  auto err = readAll(run.Err);
+  EXPECT_EQ(exitStatus(run.Pid), 0);
+
+  auto lines = linesOf(out);
+  ASSERT_EQ(lines.size(), 5u) << out;
+  for (const auto& line : lines) {
+    auto message = boost::json::parse(line).as_object();
+    EXPECT_EQ(message.at("jsonrpc"), "2.0") << line;
+  }
+  EXPECT_EQ(boost::json::parse(lines[0]).at("result").at("protocolVersion"), "2025-11-25");
+  auto parseError = boost::json::parse(lines[1]).as_object();
+  EXPECT_EQ(parseError.at("error").at("code"), -32700);
+  EXPECT_FALSE(parseError.contains("id"));
+  auto converted = boost::json::parse(lines[2]).at("result");
+  EXPECT_EQ(converted.at("resultType"), "complete");
+  EXPECT_EQ(converted.at("structuredContent").at("target").at("datetime"),
+            "2026-01-01T09:00:00+09:00");
+  EXPECT_EQ(boost::json::parse(lines[3]).at("result").at("tools").as_array().size(), 2u);
+  EXPECT_EQ(boost::json::parse(lines[4]).at("result").at("cacheScope"), "public");
+  for (const auto& record : linesOf(err)) {
+    EXPECT_TRUE(record.starts_with("time=")) << record;
+  }
+  EXPECT_NE(err.find("msg=MCP请求处理完成"), std::string::npos) << err;
+}
+
+TEST(Process, StdioEndsWithStatusZeroOnSigtermAndSigint) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    auto run = runPiped({"--stdio"});
+    ASSERT_GT(run.Pid, 0);
+    std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
+                       "\n";
+    ASSERT_EQ(write(run.In, ping.data(), ping.size()), static_cast<ssize_t>(ping.size()));
+    char reply[256];
+    ASSERT_GT(read(run.Out, reply, sizeof reply), 0);  // answered, and waiting for more
+    kill(run.Pid, sig);
+    EXPECT_EQ(exitStatus(run.Pid), 0);
+    close(run.In);
+    close(run.Out);
+    close(run.Err);
+  }
+}
+
+TEST(Process, TakesOnlyItsOwnArguments) {
+  struct Row {
+    std::vector<std::string> Args;
+    int Status;
+    const char* Out;  // what standard output holds, in part
+    bool ErrorLine;   // one line on standard error
+  };
+  const Row rows[] = {
+      {{"--help"}, 0, "--stdio", false}, {{"--version"}, 0, "quenlo 0.5.0\n", false},
+      {{"--bogus"}, 2, "", true},        {{"--stdio", "extra"}, 2, "", true},
+      {{"8080"}, 2, "", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Args[0]);
+    auto run = runPiped(row.Args);
+    ASSERT_GT(run.Pid, 0);
+    close(run.In);
+    auto out = readAll(run.Out);
+    auto err = readAll(run.Err);
+    EXPECT_EQ(exitStatus(run.Pid), row.Status);
+    EXPECT_NE(out.find(row.Out), std::string::npos) << out;
+    if (row.ErrorLine) {
+      EXPECT_TRUE(out.empty());
+      EXPECT_EQ(linesOf(err).size(), 1u) << err;
+    } else {
+      EXPECT_TRUE(err.empty()) << err;
+    }
+  }
 }
 
 TEST(Process, ExitsWithStatusOneWhenThePortIsTaken) {

@@ -10,8 +10,8 @@ namespace {
 // Nesting beyond what any message of ours needs is refused before it costs anything.
 constexpr unsigned kMaxDepth = 64;
 
-MessageRefusal invalid(std::string detail) {
-  return {kInvalidRequest, "Invalid Request: " + std::move(detail)};
+MessageRefusal invalid(std::string detail, RequestId id = nullptr) {
+  return {kInvalidRequest, "Invalid Request: " + std::move(detail), std::move(id)};
 }
 
 // An id as JSON-RPC allows it and MCP narrows it: a string or an integer, never null.
@@ -38,7 +38,11 @@ json::Value idValue(const RequestId& id) {
 }
 
 std::string reply(const RequestId& id, std::string_view member, json::Value content) {
-  json::Object reply{{"jsonrpc", "2.0"}, {"id", idValue(id)}};
+  json::Object reply{{"jsonrpc", "2.0"}};
+  // MCP's schema allows no null id: an id that could not be read is left out.
+  if (!std::holds_alternative<std::nullptr_t>(id)) {
+    reply.emplace("id", idValue(id));
+  }
   reply.emplace(member, std::move(content));
   std::string out;
   if (!json::appendValue(out, reply)) {
@@ -66,34 +70,34 @@ boost::system::result<Message, MessageRefusal> readMessage(std::string_view body
   if (object == nullptr) {
     return invalid("a message is a JSON object");
   }
-  const auto* version = object->if_contains("jsonrpc");
-  if (version == nullptr || !version->is_string() || version->get_string() != "2.0") {
-    return invalid("\"jsonrpc\" must be \"2.0\"");
-  }
-
   Message message;
   const auto* id = object->if_contains("id");
   if (id != nullptr && !readId(*id, message.Id)) {
     return invalid("an id is a string or an integer");
+  }
+  // From here on a refusal echoes the id it read.
+  const auto* version = object->if_contains("jsonrpc");
+  if (version == nullptr || !version->is_string() || version->get_string() != "2.0") {
+    return invalid("\"jsonrpc\" must be \"2.0\"", message.Id);
   }
   const auto* method = object->if_contains("method");
   if (method == nullptr) {
     bool hasResult = object->contains("result");
     bool hasError = object->contains("error");
     if (id == nullptr || hasResult == hasError) {
-      return invalid("neither a request, a notification nor a response");
+      return invalid("neither a request, a notification nor a response", message.Id);
     }
     message.Kind = Message::Kind::kResponse;
     return message;
   }
   if (!method->is_string()) {
-    return invalid("\"method\" must be a string");
+    return invalid("\"method\" must be a string", message.Id);
   }
   message.Method = std::string(method->get_string());
   message.Kind = id != nullptr ? Message::Kind::kRequest : Message::Kind::kNotification;
   if (auto* params = object->if_contains("params")) {
     if (!params->is_object() && !params->is_array()) {
-      return invalid("\"params\" must be an object");
+      return invalid("\"params\" must be an object", message.Id);
     }
     message.Params = std::move(*params);  // same storage: no copy
   }
@@ -104,8 +108,12 @@ std::string resultReply(const RequestId& id, json::Value result) {
   return reply(id, "result", std::move(result));
 }
 
-std::string errorReply(const RequestId& id, int code, std::string_view message) {
-  return reply(id, "error", json::Object{{"code", code}, {"message", std::string(message)}});
+std::string errorReply(const RequestId& id, int code, std::string_view message, json::Value data) {
+  json::Object error{{"code", code}, {"message", std::string(message)}};
+  if (!data.IsNull()) {
+    error.emplace("data", std::move(data));
+  }
+  return reply(id, "error", std::move(error));
 }
 
 }  // namespace quenlo::mcp

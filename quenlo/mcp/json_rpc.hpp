@@ -18,8 +18,12 @@ inline constexpr int kMethodNotFound = -32601;
 inline constexpr int kInvalidParams = -32602;
 // Refusals of the transport (origin, HTTP method, protocol version), as MCP servers send them.
 inline constexpr int kServerError = -32000;
+// MCP 2026-07-28: a header that does not match the body, and a revision we do not speak.
+inline constexpr int kHeaderMismatch = -32020;
+inline constexpr int kUnsupportedProtocolVersion = -32022;
 
-// A request's id, echoed exactly: a string or an integer; null when none could be read.
+// A request's id, echoed exactly: a string or an integer; null when none could be read, and then
+// left out of a reply.
 using RequestId = std::variant<std::nullptr_t, std::string, std::int64_t>;
 
 struct Message {
@@ -34,6 +38,7 @@ struct Message {
 struct MessageRefusal {
   int Code = kInvalidRequest;
   std::string Message;
+  RequestId Id = nullptr;  // the id, when the body had one that could be read
 };
 
 // Reads a body that must hold exactly one JSON-RPC 2.0 message: an object with "jsonrpc":"2.0"
@@ -44,6 +49,8 @@ struct MessageRefusal {
 [[nodiscard]] boost::system::result<Message, MessageRefusal> readMessage(std::string_view body);
 
 [[nodiscard]] std::string resultReply(const RequestId& id, json::Value result);
-[[nodiscard]] std::string errorReply(const RequestId& id, int code, std::string_view message);
+// An error; `data`, when not null, goes in as the error's data.
+[[nodiscard]] std::string errorReply(const RequestId& id, int code, std::string_view message,
+                                     json::Value data = nullptr);
 
 }  // namespace quenlo::mcp

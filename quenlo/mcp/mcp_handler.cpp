@@ -5,6 +5,7 @@
 
 #include "log/logger.hpp"
 #include "mcp/json_rpc.hpp"
+#include "mcp/records.hpp"
 #include "mcp/server.hpp"
 #include "mcp/transport_rules.hpp"
 #include "service/request_id.hpp"
@@ -42,17 +43,14 @@ boost::asio::awaitable<boost::system::result<std::string, Refusal>> readMessageB
   }
 }
 
-// A refusal before any message is read: the checks of the transport.
+// A refusal before any message is read, so without an id: the checks of the transport. The
+// revision's own checks follow once the message is read.
 std::optional<Refusal> checkTransport(const http::Request& r) {
   if (!mcp::isAllowedOrigin(r.Fields().Get("Origin"))) {
     return Refusal{403, mcp::kServerError, "Forbidden: Origin not allowed"};
   }
   if (r.Method() != "POST") {
     return Refusal{405, mcp::kServerError, "Method not allowed: send messages with POST"};
-  }
-  if (const auto* version = r.Fields().Get("MCP-Protocol-Version");
-      !mcp::isSpokenVersion(version)) {
-    return Refusal{400, mcp::kServerError, "Bad Request: unsupported protocol version " + *version};
   }
   return std::nullopt;
 }
@@ -97,25 +95,16 @@ boost::asio::awaitable<void> handleMCP(http::ResponseWriter& w, http::Request& r
     co_return;
   }
 
-  auto answer = mcp::answerMessage(*body, streamHost(r));
-  if (answer.Refused) {
-    logger.Error("解析MCP消息失败",
-                 {log::text("request_id", requestID), log::text("error", answer.Failure)});
-    co_await send(w, answer.Status, answer.Body, requestID);
-    co_return;
-  }
-  auto id = log::text("request_id", requestID);
-  auto method = log::text("method", answer.Method);
-  if (!answer.Failure.empty()) {
-    auto error = log::text("error", answer.Failure);
-    answer.Tool.empty()
-        ? logger.Error("MCP请求处理失败", {id, method, error})
-        : logger.Error("MCP请求处理失败", {id, method, log::text("tool", answer.Tool), error});
-  }
+  const auto& fields = r.Fields();
+  auto answer = mcp::answerMessage(
+      *body, mcp::Transport{.ProtocolVersion = fields.Get("MCP-Protocol-Version"),
+                            .Method = fields.Get("Mcp-Method"),
+                            .Name = fields.Get("Mcp-Name"),
+                            .Http = true,
+                            .Tools = {.Streams = true, .StreamHost = streamHost(r)}});
+  mcp::recordFailure(requestID, answer);
   co_await send(w, answer.Status, answer.Body, requestID);
-  answer.Tool.empty()
-      ? logger.Info("MCP请求处理完成", {id, method})
-      : logger.Info("MCP请求处理完成", {id, method, log::text("tool", answer.Tool)});
+  mcp::recordCompletion(requestID, answer);
 }
 
 }  // namespace quenlo

@@ -69,6 +69,8 @@ TEST_F(MCPEndpointTest, RefusesOtherMethodsForeignOriginsUnknownRevisionsAndHuge
     std::string Fields;
     std::string Body;
     int Status;
+    int Code = -32000;
+    bool EchoesId = false;  // kPing's id 1, once the message was read
   };
   const Row rows[] = {
       {"GET", "Accept: text/event-stream\r\n", "", 405},
@@ -84,9 +86,12 @@ TEST_F(MCPEndpointTest, RefusesOtherMethodsForeignOriginsUnknownRevisionsAndHuge
       {"POST", "Origin: https://[::1].evil:443\r\n", kPing, 403},
       {"POST", "Origin: null\r\n", kPing, 403},
       {"POST", "Origin: http://localhost/\r\n", kPing, 403},
-      {"POST", "MCP-Protocol-Version: 2099-01-01\r\n", kPing, 400},
-      {"POST", "", std::string(1048577, ' '), 413},
-      {"POST", "", "{", 400},
+      // A revision of the stateless era needs its _meta; one of no era is refused as ever.
+      {"POST", "MCP-Protocol-Version: 2099-01-01\r\n", kPing, 400, -32602, true},
+      {"POST", "MCP-Protocol-Version: 2024-11-05\r\n", kPing, 400, -32000, true},
+      {"POST", "MCP-Protocol-Version: 2024-11-05\r\n", R"({"jsonrpc":"2.0","method":"x"})", 400},
+      {"POST", "", std::string(1048577, ' '), 413, -32600},
+      {"POST", "", "{", 400, -32700},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Method + " " + row.Fields);
@@ -96,8 +101,13 @@ TEST_F(MCPEndpointTest, RefusesOtherMethodsForeignOriginsUnknownRevisionsAndHuge
     EXPECT_EQ(r->Header("allow"), row.Status == 405 ? "POST" : "");
     EXPECT_EQ(r->Header("content-type"), "application/json");
     auto reply = boost::json::parse(r->Body).as_object();
-    EXPECT_TRUE(reply.at("id").is_null());
-    EXPECT_TRUE(reply.at("error").as_object().contains("code"));
+    // Refused before the message is read, or unreadable: no id to echo, and never a null one.
+    if (row.EchoesId) {
+      EXPECT_EQ(reply.at("id"), 1);
+    } else {
+      EXPECT_FALSE(reply.contains("id"));
+    }
+    EXPECT_EQ(reply.at("error").at("code"), row.Code);
   }
 }
 

@@ -1,15 +1,32 @@
-// MCP over one POSTed message: lifecycle, ping and tools, answered as JSON-RPC.
+// MCP over one message: both eras of the protocol, told apart per request, answered as
+// JSON-RPC. Transport-neutral: HTTP and standard input and output both call it, and own only
+// framing, headers and statuses.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "mcp/tools.hpp"
+
 namespace quenlo::mcp {
 
-// The revisions of MCP we speak, the newest first.
+// The revisions of MCP we speak through the initialize handshake, the newest first.
 inline constexpr std::string_view kProtocolVersions[] = {"2025-11-25", "2025-06-18", "2025-03-26"};
+// The stateless revision, spoken per request: everything a request needs is in its _meta.
+inline constexpr std::string_view kModernVersions[] = {"2026-07-28"};
 
-// What a POSTed body gets, and what the records say of it.
+// What a transport tells of a message besides its body.
+struct Transport {
+  // MCP's HTTP fields (MCP-Protocol-Version, Mcp-Method, Mcp-Name); null when absent, and
+  // always over standard input and output.
+  const std::string* ProtocolVersion = nullptr;
+  const std::string* Method = nullptr;
+  const std::string* Name = nullptr;
+  bool Http = true;
+  ToolScope Tools;
+};
+
+// What a body gets, and what the records say of it.
 struct Answer {
   int Status = 200;
   std::string Body;      // JSON text; empty with 202
@@ -19,9 +36,15 @@ struct Answer {
   bool Refused = false;  // the body is not a message we take (parse error, invalid request)
 };
 
-// Answers one body: a request gets its response (200), a notification or a client's response
-// 202 and no body, a body that is not a JSON-RPC 2.0 message 400 with an error and a null id.
-// `streamHost` goes into a subscription's stream address.
-[[nodiscard]] Answer answerMessage(std::string_view body, std::string_view streamHost);
+// Answers one body. A request of 2026-07-28 (its params._meta names the revision) is checked
+// as that revision says; any other, initialize included, as the 2025 revisions say. A
+// notification or a client's response gets 202 and no body; a body that is not a JSON-RPC 2.0
+// message 400. Errors echo the request's id whenever it can be read.
+[[nodiscard]] Answer answerMessage(std::string_view body, const Transport& transport);
+
+// Over HTTP without MCP's fields, every tool in scope.
+[[nodiscard]] inline Answer answerMessage(std::string_view body, std::string_view streamHost) {
+  return answerMessage(body, Transport{.Tools = {.Streams = true, .StreamHost = streamHost}});
+}
 
 }  // namespace quenlo::mcp

@@ -27,6 +27,7 @@ struct Tool {
   std::span<const Argument> Arguments;
   json::Value (*OutputSchema)();
   OperationOutcome (*Run)(const json::Value& data, std::string_view streamHost);
+  bool NeedsStreams = false;  // hands out an address of our event stream
 };
 
 constexpr std::string_view kTimezoneHelp =
@@ -118,7 +119,7 @@ constexpr Tool kTools[] = {
     {"subscribe_time_stream",
      "Returns the address of a Server-Sent Events stream that sends the current time every "
      "interval seconds.",
-     kSubscribeArguments, subscribeOutput, runSubscribe},
+     kSubscribeArguments, subscribeOutput, runSubscribe, true},
 };
 
 json::Value inputSchema(const Tool& tool) {
@@ -136,9 +137,12 @@ json::Value inputSchema(const Tool& tool) {
   return objectSchema(std::move(properties), std::move(required));
 }
 
-json::Value buildToolList() {
+json::Value buildToolList(bool streams) {
   json::Array tools;
   for (const auto& tool : kTools) {
+    if (tool.NeedsStreams && !streams) {
+      continue;
+    }
     tools.push_back(json::Object{
         {"name", std::string(tool.Name)},
         {"description", std::string(tool.Description)},
@@ -209,17 +213,18 @@ json::Value textContent(std::string text) {
 
 }  // namespace
 
-const json::Value& toolList() {
-  static const json::Value kList = buildToolList();
-  return kList;
+const json::Value& toolList(bool streams) {
+  static const json::Value kEvery = buildToolList(true);
+  static const json::Value kWithoutStreams = buildToolList(false);
+  return streams ? kEvery : kWithoutStreams;
 }
 
 boost::system::result<ToolResult, ParamsRefusal> callTool(std::string_view name,
                                                           const boost::json::value& arguments,
-                                                          std::string_view streamHost) {
+                                                          const ToolScope& scope) {
   const Tool* tool = nullptr;
   for (const auto& candidate : kTools) {
-    if (candidate.Name == name) {
+    if (candidate.Name == name && (scope.Streams || !candidate.NeedsStreams)) {
       tool = &candidate;
     }
   }
@@ -230,7 +235,7 @@ boost::system::result<ToolResult, ParamsRefusal> callTool(std::string_view name,
   if (!data) {
     return data.error();
   }
-  auto outcome = tool->Run(*data, streamHost);
+  auto outcome = tool->Run(*data, scope.StreamHost);
   if (!outcome.Success) {
     return ToolResult{json::Object{{"content", textContent(outcome.Message)}, {"isError", true}},
                       outcome.Message};

@@ -10,9 +10,16 @@
 
 namespace quenlo::mcp {
 
-// The tools/list result: every tool with its description, input and output schemas and
-// annotations.
-[[nodiscard]] const json::Value& toolList();
+// Where tools run: over HTTP every tool, a subscription's stream address naming `StreamHost`;
+// over standard input and output only those that need no HTTP server of ours.
+struct ToolScope {
+  bool Streams = true;
+  std::string_view StreamHost;
+};
+
+// The tools/list result: every tool of the scope with its description, input and output schemas
+// and annotations.
+[[nodiscard]] const json::Value& toolList(bool streams);
 
 struct ToolResult {
   json::Value Result;   // the tools/call result: the data as structured and as text, or isError
@@ -28,6 +35,6 @@ struct ParamsRefusal {
 // object, or null when absent) checked against the tool's input schema first. `streamHost`
 // goes into a subscription's stream address.
 [[nodiscard]] boost::system::result<ToolResult, ParamsRefusal> callTool(
-    std::string_view name, const boost::json::value& arguments, std::string_view streamHost);
+    std::string_view name, const boost::json::value& arguments, const ToolScope& scope);
 
 }  // namespace quenlo::mcp

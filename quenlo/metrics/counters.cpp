@@ -56,17 +56,10 @@ void countResponse(Endpoint endpoint, int status) {
 }
 
 void countDuration(Endpoint endpoint, std::chrono::nanoseconds took) {
-  // The bounds in nanoseconds, so that a request costs no floating point.
-  static constexpr auto kBoundNanos = [] {
-    std::array<std::int64_t, kDurationBuckets.size()> nanos{};
-    for (std::size_t i = 0; i < nanos.size(); ++i) {
-      nanos[i] = static_cast<std::int64_t>(kDurationBuckets[i] * 1e9 + 0.5);
-    }
-    return nanos;
-  }();
   auto e = static_cast<std::size_t>(endpoint);
   auto bucket = static_cast<std::size_t>(
-      std::lower_bound(kBoundNanos.begin(), kBoundNanos.end(), took.count()) - kBoundNanos.begin());
+      std::lower_bound(kDurationBuckets.begin(), kDurationBuckets.end(), took.count()) -
+      kDurationBuckets.begin());
   auto& shard = local();
   shard.DurationBuckets[e][bucket].Add();
   shard.DurationNanos[e].Add(static_cast<std::uint64_t>(std::max<std::int64_t>(took.count(), 0)));

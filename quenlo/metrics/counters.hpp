@@ -23,11 +23,12 @@ inline constexpr std::size_t kOperations = 3;
 inline constexpr std::array<std::string_view, kOperations> kOperationNames = {
     "get_current_time", "subscribe_time_stream", "convert_time"};
 
-// Upper bounds of the request duration buckets, in seconds: a /health or submit answer takes
-// tens of microseconds here, a slow client's up to the 10 s write limit.
-inline constexpr std::array<double, 16> kDurationBuckets = {
-    0.00005, 0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005, 0.01,
-    0.025,   0.05,   0.1,     0.25,   0.5,   1,      2.5,   10};
+// Upper bounds of the request duration buckets, in nanoseconds, so that counting needs no
+// floating point: a /health or submit answer takes tens of microseconds here, a slow client's
+// up to the 10 s write limit.
+inline constexpr std::array<std::int64_t, 16> kDurationBuckets = {
+    50000,    100000,   250000,    500000,    1000000,   2500000,    5000000,    10000000,
+    25000000, 50000000, 100000000, 250000000, 500000000, 1000000000, 2500000000, 10000000000};
 
 // Statuses 100-599 are counted each; anything else (none is sent) as 599.
 inline constexpr int kFirstStatus = 100;

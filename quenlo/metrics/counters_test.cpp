@@ -14,6 +14,7 @@ TEST(Counters, ThreadsCountApartAndAddUpWhenCollected) {
   constexpr int kThreads = 16;
   constexpr int kEach = 5000;
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([] {
       for (int i = 0; i < kEach; ++i) {

@@ -1,5 +1,6 @@
 #include "service/metrics_handler.hpp"
 
+#include <array>
 #include <atomic>
 
 #include "log/logger.hpp"
@@ -15,6 +16,18 @@ namespace quenlo {
 namespace {
 
 std::atomic<std::size_t> servingThreads{0};
+
+// The buckets' bounds in seconds, as the format writes them.
+const std::array<double, metrics::kDurationBuckets.size()>& bucketSeconds() {
+  static const auto kSeconds = [] {
+    std::array<double, metrics::kDurationBuckets.size()> seconds{};
+    for (std::size_t i = 0; i < seconds.size(); ++i) {
+      seconds[i] = static_cast<double>(metrics::kDurationBuckets[i]) / 1e9;
+    }
+    return seconds;
+  }();
+  return kSeconds;
+}
 
 void appendRequests(metrics::Exposition& out, const metrics::Totals& totals) {
   out.Family("quenlo_http_requests_total", "counter",
@@ -33,7 +46,7 @@ void appendRequests(metrics::Exposition& out, const metrics::Totals& totals) {
              "Time from a request's head to the last byte of its response; streams left out.");
   for (std::size_t e = 0; e < metrics::kEndpoints; ++e) {
     out.Histogram("quenlo_http_request_duration_seconds",
-                  {{"endpoint", metrics::kEndpointNames[e]}}, metrics::kDurationBuckets,
+                  {{"endpoint", metrics::kEndpointNames[e]}}, bucketSeconds(),
                   totals.DurationBuckets[e], static_cast<double>(totals.DurationNanos[e]) / 1e9);
   }
 }

@@ -1,0 +1,72 @@
+// The official MCP TypeScript SDK's v2 client, which speaks MCP 2026-07-28, in a whole session
+// with quenlo: over HTTP pinned to 2026-07-28 and in auto mode (which must land on it), and over
+// standard input and output against `quenlo --stdio`, pinned and in the legacy handshake.
+// Lists the tools, calls each, and checks an operation failure and an unknown tool. Prints the
+// HTTP session as it goes over the wire.
+// Usage: node sdk2_client.mjs http-pin|http-auto URL, or stdio-pin|stdio-legacy QUENLO
+import assert from "node:assert/strict";
+import { Client, StreamableHTTPClientTransport } from "@modelcontextprotocol/client";
+import { StdioClientTransport } from "@modelcontextprotocol/client/stdio";
+
+const [mode, target] = process.argv.slice(2);
+const modern = mode !== "stdio-legacy";
+
+async function tracedFetch(input, init) {
+  const headers = Object.entries(init?.headers instanceof Headers
+    ? Object.fromEntries(init.headers) : init?.headers ?? {})
+    .filter(([k]) => /^mcp-/i.test(k)).map(([k, v]) => `${k}: ${v}`).join(", ");
+  console.log(`> ${init?.method ?? "GET"} ${input} [${headers}] ${init?.body ?? ""}`);
+  const reply = await fetch(input, init);
+  console.log(`< ${reply.status} ${await reply.clone().text()}`);
+  return reply;
+}
+
+const negotiation = {
+  "http-pin": { mode: { pin: "2026-07-28" } },
+  "http-auto": { mode: "auto" },
+  "stdio-pin": { mode: { pin: "2026-07-28" } },
+  "stdio-legacy": { mode: "legacy" },
+}[mode];
+assert.ok(negotiation, `unknown mode ${mode}`);
+const client = new Client({ name: "quenlo-sdk2-test", version: "1.0.0" },
+                          { versionNegotiation: negotiation });
+const transport = mode.startsWith("http")
+  ? new StreamableHTTPClientTransport(new URL(target), { fetch: tracedFetch })
+  : new StdioClientTransport({ command: target, args: ["--stdio"], stderr: "ignore" });
+await client.connect(transport);
+const version = client.getNegotiatedProtocolVersion();
+console.log(`${mode}: negotiated ${version}`);
+assert.equal(version, modern ? "2026-07-28" : "2025-11-25");
+assert.equal(client.getServerVersion()?.name, "quenlo");
+
+const { tools } = await client.listTools();
+const expected = mode.startsWith("http")
+  ? ["convert_time", "get_current_time", "subscribe_time_stream"]
+  : ["convert_time", "get_current_time"];  // no HTTP server of ours behind a stdio session
+assert.deepEqual(tools.map((t) => t.name).sort(), expected);
+
+async function call(name, args) {
+  const result = await client.callTool({ name, arguments: args });
+  assert.ok(!result.isError, JSON.stringify(result));
+  assert.deepEqual(JSON.parse(result.content[0].text), result.structuredContent);
+  return result.structuredContent;
+}
+const now = await call("get_current_time", { timezone: "Asia/Tokyo" });
+assert.equal(now.utc_offset, "+09:00");
+assert.ok(Math.abs(now.timestamp - Date.now() / 1000) < 60);
+const converted = await call("convert_time", {
+  source_timezone: "UTC", time: "9999-12-31T23:59:59+14:00", target_timezone: "Asia/Tokyo" });
+assert.equal(converted.source.datetime, "9999-12-31T09:59:59Z");
+assert.equal(converted.target.datetime, "9999-12-31T18:59:59+09:00");
+if (mode.startsWith("http")) {
+  const stream = await call("subscribe_time_stream", { interval: 2 });
+  assert.equal(stream.interval, 2);
+}
+
+const failed = await client.callTool({ name: "get_current_time",
+                                       arguments: { timezone: "Nowhere/City" } });
+assert.equal(failed.isError, true);
+await assert.rejects(client.callTool({ name: "no_such_tool", arguments: {} }),
+                     (e) => e.code === -32602, "an unknown tool is invalid params");
+await client.close();
+console.log(`${mode}: every check passed`);

@@ -1,0 +1,52 @@
+// The rules of MCP 2026-07-28 that tell a request's era and check what it carries: its _meta,
+// and over HTTP the fields that must repeat the body.
+#pragma once
+
+#include <boost/json/object.hpp>
+#include <boost/system/result.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "mcp/json_rpc.hpp"
+
+namespace quenlo::mcp {
+
+enum class Era {
+  kLegacy,                   // the 2025 revisions: initialize, then requests
+  kModern,                   // 2026-07-28: params._meta names the revision
+  kModernHeaderWithoutMeta,  // a 2026-era MCP-Protocol-Version on a request without _meta
+};
+
+// As the revision and the official SDK classify: by the body's params._meta; the header alone
+// never makes a request modern, but a modern one on a request without _meta is refused.
+[[nodiscard]] Era classifyRequest(const boost::json::object& params,
+                                  const std::string* versionHeader);
+
+// An MCP-Protocol-Version of the stateless era, spoken or not: a date from 2026-07-28 on.
+[[nodiscard]] bool isModernHeader(const std::string* versionHeader);
+
+// A revision of the stateless era that we speak.
+[[nodiscard]] bool isModernVersion(std::string_view version);
+
+struct RequestMeta {
+  std::string ProtocolVersion;
+};
+// params._meta with io.modelcontextprotocol/protocolVersion (a string) and
+// io.modelcontextprotocol/clientCapabilities (an object); clientInfo is optional. Otherwise
+// what is missing.
+[[nodiscard]] boost::system::result<RequestMeta, std::string> readRequestMeta(
+    const boost::json::object& params);
+
+// A field's value as the revision compares it: trimmed of blanks, and decoded when written as
+// "=?base64?...?=".
+[[nodiscard]] std::string headerValue(std::string_view field);
+
+// Over HTTP: Mcp-Method must be the body's method, and Mcp-Name, on tools/call, its tool.
+// What does not match, or nullopt.
+[[nodiscard]] std::optional<std::string> headerMismatch(const Message& message,
+                                                        const boost::json::object& params,
+                                                        const std::string* methodField,
+                                                        const std::string* nameField);
+
+}  // namespace quenlo::mcp
