@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Load on a local quenlo with wrk: /health, a get_current_time submit, and the same operation
-# as an MCP tools/call; for each, requests per second and per CPU-second of the server.
+# as an MCP tools/call of the 2025 revisions and of 2026-07-28 (with its _meta and fields); for
+# each, requests per second and per CPU-second of the server.
 # Installs wrk when missing. Usage: bench/load.sh [seconds] [connections]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,15 +15,20 @@ work=$(mktemp -d)
 trap 'kill -INT $server; wait $server || true; rm -rf "$work"' EXIT
 for _ in $(seq 100); do (exec 3<>/dev/tcp/127.0.0.1/8080) 2>/dev/null && break; sleep 0.05; done
 
-post() {
-  cat > "$work/$1.lua" <<LUA
-wrk.method = "POST"
-wrk.headers["Content-Type"] = "application/json"
-wrk.body = '$2'
-LUA
+post() {  # post NAME BODY [HEADER VALUE]...
+  local name=$1 body=$2
+  shift 2
+  {
+    echo 'wrk.method = "POST"'
+    echo 'wrk.headers["Content-Type"] = "application/json"'
+    while (($#)); do echo "wrk.headers[\"$1\"] = \"$2\""; shift 2; done
+    echo "wrk.body = '$body'"
+  } > "$work/$name.lua"
 }
 post submit '{"type":"get_current_time","data":{"format":"%Y-%m-%d %H:%M:%S"}}'
 post mcp '{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_current_time","arguments":{"format":"%Y-%m-%d %H:%M:%S"}}}'
+post mcp2026 '{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_current_time","arguments":{"format":"%Y-%m-%d %H:%M:%S"},"_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28","io.modelcontextprotocol/clientCapabilities":{}}}}' \
+  MCP-Protocol-Version 2026-07-28 Mcp-Method tools/call Mcp-Name get_current_time
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$server/stat"; }
 run() {
@@ -40,3 +46,4 @@ run() {
 run health /health
 run submit /mcp/v1/submit "$work/submit.lua"
 run mcp /mcp "$work/mcp.lua"
+run mcp2026 /mcp "$work/mcp2026.lua"

@@ -1,28 +1,63 @@
-// libFuzzer target: the JSON-RPC message reader of the MCP endpoint on arbitrary bodies. A body
-// it takes is one JSON object, and the replies written for its id carry that id back.
+// libFuzzer target: the JSON-RPC message reader and the MCP answer on arbitrary bodies. A body it
+// takes is one JSON object, and the replies written for its id carry that id back; every
+// answer, in either era and over either transport, is one JSON object with no null id.
+#include <fcntl.h>
+
 #include <boost/json/parse.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "log/logger.hpp"
 #include "mcp/json_rpc.hpp"
+#include "mcp/server.hpp"
 
 namespace {
 
-bool sameId(const quenlo::mcp::RequestId& id, const boost::json::value& written) {
+// The reply carries the id read, or none when none could be read: never a null one.
+bool sameId(const quenlo::mcp::RequestId& id, const boost::json::object& reply) {
+  const auto* written = reply.if_contains("id");
   if (const auto* text = std::get_if<std::string>(&id)) {
-    return written.is_string() && written.get_string() == *text;
+    return written != nullptr && written->is_string() && written->get_string() == *text;
   }
   if (const auto* integer = std::get_if<std::int64_t>(&id)) {
-    return written.is_int64() && written.get_int64() == *integer;
+    return written != nullptr && written->is_int64() && written->get_int64() == *integer;
   }
-  return written.is_null();
+  return written == nullptr;
 }
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The operations' records go nowhere: the fuzzer's output stays readable.
+  static quenlo::log::Logger quiet(open("/dev/null", O_WRONLY));
+  quenlo::log::setDefaultLogger(&quiet);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view body(reinterpret_cast<const char*>(data), size);
+  static const std::string kModern = "2026-07-28";
+  static const std::string kMethod = "tools/call";
+  static const std::string kName = "get_current_time";
+  for (const auto& transport :
+       {quenlo::mcp::Transport{.Tools = {.Streams = true, .StreamHost = "h"}},
+        quenlo::mcp::Transport{.ProtocolVersion = &kModern, .Method = &kMethod, .Name = &kName},
+        quenlo::mcp::Transport{.Http = false, .Tools = {.Streams = false}}}) {
+    auto answer = quenlo::mcp::answerMessage(body, transport);
+    if (answer.Body.empty()) {
+      if (answer.Status != 202) {
+        __builtin_trap();
+      }
+      continue;
+    }
+    boost::system::error_code parsed;
+    auto reply = boost::json::parse(answer.Body, parsed);
+    if (parsed || !reply.is_object() ||
+        (reply.get_object().contains("id") && reply.get_object().at("id").is_null())) {
+      __builtin_trap();
+    }
+  }
   auto message = quenlo::mcp::readMessage(body);
   if (!message) {
     return 0;
@@ -40,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& reply : {quenlo::mcp::errorReply(message->Id, -32600, "x"),
                             quenlo::mcp::resultReply(message->Id, quenlo::json::Object{})}) {
     auto written = boost::json::parse(reply, ec);
-    if (ec || !written.is_object() || !sameId(message->Id, written.get_object().at("id"))) {
+    if (ec || !written.is_object() || !sameId(message->Id, written.get_object())) {
       __builtin_trap();
     }
   }
