@@ -1,16 +1,14 @@
 // libFuzzer target: the JSON-RPC message reader and the MCP answer on arbitrary bodies. A body it
 // takes is one JSON object, and the replies written for its id carry that id back; every
 // answer, in either era and over either transport, is one JSON object with no null id.
-#include <fcntl.h>
-
 #include <boost/json/parse.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "log/logger.hpp"
 #include "mcp/json_rpc.hpp"
 #include "mcp/server.hpp"
+#include "quiet_records.hpp"
 
 namespace {
 
@@ -27,13 +25,6 @@ bool sameId(const quenlo::mcp::RequestId& id, const boost::json::object& reply) 
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The operations' records go nowhere: the fuzzer's output stays readable.
-  static quenlo::log::Logger quiet(open("/dev/null", O_WRONLY));
-  quenlo::log::setDefaultLogger(&quiet);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view body(reinterpret_cast<const char*>(data), size);

@@ -4,7 +4,6 @@
 // seconds of an offset, which RFC 3339 cannot write).
 #include <absl/time/civil_time.h>
 #include <absl/time/time.h>
-#include <fcntl.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +11,7 @@
 #include <string_view>
 
 #include "json/value.hpp"
-#include "log/logger.hpp"
+#include "quiet_records.hpp"
 #include "service/time_conversion.hpp"
 #include "timefmt/zone_database.hpp"
 
@@ -56,13 +55,6 @@ void checkSide(const Object& side, std::int64_t& instant, bool& first) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Records go nowhere: the fuzzer's output stays readable.
-  static quenlo::log::Logger quiet(open("/dev/null", O_WRONLY));
-  quenlo::log::setDefaultLogger(&quiet);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) {
