@@ -23,7 +23,7 @@ struct Transport {
   const std::string* Method = nullptr;
   const std::string* Name = nullptr;
   bool Http = true;
-  ToolScope Tools;
+  ToolScope Tools{};
 };
 
 // What a body gets, and what the records say of it.

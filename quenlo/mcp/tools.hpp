@@ -14,7 +14,7 @@ namespace quenlo::mcp {
 // over standard input and output only those that need no HTTP server of ours.
 struct ToolScope {
   bool Streams = true;
-  std::string_view StreamHost;
+  std::string_view StreamHost{};
 };
 
 // The tools/list result: every tool of the scope with its description, input and output schemas
