@@ -11,6 +11,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <filesystem>
+#include <thread>
 
 #include "http/router.hpp"
 #include "testing/raw_client.hpp"
@@ -649,58 +650,94 @@ int openDescriptors() {
 }
 
 // A server with 16 I/O threads in a child process whose descriptor limit is `headroom` above
-// what the child holds before the server exists. 200 clients connect at once, each asking for
-// /health on a kept-alive connection, far more than the limit admits; each client closes once
-// answered, which frees a descriptor for the next. Every client must be answered, a new one
-// after them too, and the child must stop cleanly.
+// what the child holds before the server exists. 200 clients connect at once, far more than the
+// limit admits, and only once accepting has run out does each ask for /health on its kept-alive
+// connection; each client closes once answered, which frees a descriptor for the next. Every
+// client must be answered, a new one after them too, and the child must stop cleanly.
 struct Exhaustion {
   int Headroom;
-  const char* Diagnostic;  // a diagnostic the child must have logged
+  const char* Diagnostic;  // a further diagnostic the child must have logged, or null
 };
+
+// Reads what the child reports until `text` has come, at most `within`.
+bool awaitDiagnostic(int fd, std::string& seen, std::string_view text,
+                     std::chrono::milliseconds within) {
+  auto until = std::chrono::steady_clock::now() + within;
+  while (seen.find(text) == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    pollfd ready{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) != 1) {
+      return false;
+    }
+    char buffer[4096];
+    auto n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) {
+      return false;
+    }
+    seen.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
 
 void serveAtTheDescriptorLimit(const Exhaustion& row) {
   constexpr int kClients = 200;
   int toParent[2];
   int toChild[2];
+  int diagnostics[2];
   ASSERT_EQ(pipe(toParent), 0);
   ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(diagnostics), 0);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     close(toParent[0]);
     close(toChild[1]);
+    close(diagnostics[0]);
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = static_cast<rlim_t>(openDescriptors()) + static_cast<rlim_t>(row.Headroom);
     setrlimit(RLIMIT_NOFILE, &limit);
     auto options = shortLimits();
+    options.Address = "127.0.0.1";
+    options.Port = 0;
     options.Threads = 16;
-    options.ReadTimeout = 10s;
-    options.WriteTimeout = 10s;
-    options.IdleTimeout = 10s;
+    options.ReadTimeout = 30s;
+    options.WriteTimeout = 30s;
+    options.IdleTimeout = 30s;
+    options.Diagnostics = [fd = diagnostics[1]](std::string_view line) {
+      std::string text(line);
+      text.push_back('\n');
+      (void)!write(fd, text.data(), text.size());
+    };
     int status = 3;
     {
-      TestServer server(options, [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
+      Server server(options, [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
         w.Write("OK");
         co_return;
       });
-      auto port = server.Port();
+      std::thread serving([&server] { (void)server.Serve(); });
+      auto port = server.WaitListening().value_or(0);
       (void)!write(toParent[1], &port, sizeof port);
       char byte;
       (void)!read(toChild[0], &byte, 1);  // the parent closes its end when done
-      status = server.Shutdown(5000ms) ? 2 : 0;
-      auto diagnostics = server.Diagnostics();
-      (void)!write(toParent[1], diagnostics.data(), diagnostics.size());
+      status = server.Shutdown(std::chrono::steady_clock::now() + 5s) ? 2 : 0;
+      serving.join();
     }
     _exit(status);
   }
   close(toParent[1]);
   close(toChild[0]);
+  close(diagnostics[1]);
   unsigned short port = 0;
   ASSERT_EQ(read(toParent[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
   ASSERT_NE(port, 0) << "the child could not listen";
 
-  auto replies = answerAtOnce(port, kClients, get("/health"), 60s);
+  auto clients = openConnections(port, kClients);
+  std::string seen;
+  EXPECT_TRUE(awaitDiagnostic(diagnostics[0], seen, "Accept error: Too many open files", 60s))
+      << "accepting never ran out: " << seen;
+  auto replies = answerAll(std::move(clients), get("/health"), 60s);
   for (std::size_t i = 0; i < replies.size(); ++i) {
     ASSERT_TRUE(replies[i]) << "client " << i << " got no answer";
     EXPECT_EQ(replies[i]->Body, "OK");
@@ -713,23 +750,21 @@ void serveAtTheDescriptorLimit(const Exhaustion& row) {
   after.Close();
 
   close(toChild[1]);
-  std::string diagnostics;
-  char buffer[4096];
-  for (ssize_t n; (n = read(toParent[0], buffer, sizeof buffer)) > 0;) {
-    diagnostics.append(buffer, static_cast<std::size_t>(n));
+  if (row.Diagnostic != nullptr) {
+    EXPECT_TRUE(awaitDiagnostic(diagnostics[0], seen, row.Diagnostic, 10s)) << seen;
   }
-  close(toParent[0]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(toParent[0]);
+  close(diagnostics[0]);
   ASSERT_TRUE(WIFEXITED(status)) << "the server died: signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_NE(diagnostics.find(row.Diagnostic), std::string::npos) << diagnostics;
 }
 
 TEST(ServerDescriptors, SixteenThreadsSurviveClientsBeyondTheDescriptorLimit) {
   const Exhaustion rows[] = {
-      // Room for every reactor and the listener, and a few connections: accepting runs out.
-      {16 * 3 * 2 + 4, "Accept error: Too many open files"},
+      // Room for every reactor and the listener, and a few dozen connections.
+      {16 * 3 * 2 + 4, nullptr},
       // Just above what 16 reactors and the listener need: fewer threads serve.
       {16 * 3 + 3, "of 16 threads: too few file descriptors"},
       // Too few for more than a couple of reactors.

@@ -212,11 +212,24 @@ std::string TestServer::Diagnostics() const {
 std::vector<std::optional<RawResponse>> answerAtOnce(unsigned short port, int count,
                                                      std::string_view request,
                                                      std::chrono::milliseconds within) {
+  return answerAll(openConnections(port, count), request, within);
+}
+
+std::vector<std::unique_ptr<RawConnection>> openConnections(unsigned short port, int count) {
   std::vector<std::unique_ptr<RawConnection>> clients;
-  std::vector<std::optional<RawResponse>> replies(static_cast<std::size_t>(count));
+  clients.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     clients.push_back(std::make_unique<RawConnection>(port));
-    clients.back()->Send(request);
+  }
+  return clients;
+}
+
+std::vector<std::optional<RawResponse>> answerAll(
+    std::vector<std::unique_ptr<RawConnection>> clients, std::string_view request,
+    std::chrono::milliseconds within) {
+  std::vector<std::optional<RawResponse>> replies(clients.size());
+  for (auto& client : clients) {
+    client->Send(request);
   }
   auto until = std::chrono::steady_clock::now() + within;
   for (;;) {

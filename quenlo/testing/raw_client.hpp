@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -64,6 +65,12 @@ class RawConnection {
 std::vector<std::optional<RawResponse>> answerAtOnce(unsigned short port, int count,
                                                      std::string_view request,
                                                      std::chrono::milliseconds within);
+// The same in two steps: connections opened (sending nothing yet), then the request sent on
+// each and the replies read as they come.
+std::vector<std::unique_ptr<RawConnection>> openConnections(unsigned short port, int count);
+std::vector<std::optional<RawResponse>> answerAll(
+    std::vector<std::unique_ptr<RawConnection>> clients, std::string_view request,
+    std::chrono::milliseconds within);
 
 // A server on an ephemeral loopback port, serving on a thread of its own.
 class TestServer {
