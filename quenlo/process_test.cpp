@@ -74,6 +74,12 @@ TEST(Process, StopsCleanlyOnSigintAndSigterm) {
 // A container's low limit on a many-core host: the server serves on the threads the limit
 // leaves room for, and clients beyond the limit wait their turn instead of ending the process.
 TEST(Process, ServesClientsBeyondALowDescriptorLimit) {
+#ifdef QUENLO_SANITIZE
+  // At exhaustion UndefinedBehaviorSanitizer cannot check the type of a class it has not met
+  // yet (it probes memory through a pipe) and reports a false error; the in-process test meets
+  // them all first, which a fresh process cannot.
+  GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own at exhaustion";
+#endif
   auto server = startServer(ChildProcess::Output::kFile, 48);
   auto replies = answerAtOnce(8080, 200, "GET /health HTTP/1.1\r\nHost: t\r\n\r\n", 60s);
   for (std::size_t i = 0; i < replies.size(); ++i) {

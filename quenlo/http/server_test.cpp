@@ -694,6 +694,26 @@ void serveAtTheDescriptorLimit(const Exhaustion& row) {
     close(toParent[0]);
     close(toChild[1]);
     close(diagnostics[0]);
+    // UndefinedBehaviorSanitizer checks an object's type the first time it meets its class, by
+    // probing memory through a pipe, which it cannot open at exhaustion: it then reports a
+    // false error. So every class the test's path meets is met here first, by a request to a
+    // server of its own and by the error categories of a failed accept.
+    for (const auto* category :
+         {&boost::system::system_category(), &boost::system::generic_category(),
+          &asio::error::get_misc_category()}) {
+      boost::system::error_code met(EMFILE, *category);
+      (void)met.message();
+      (void)(met == asio::error::no_descriptors);
+    }
+    {
+      TestServer warmUp(shortLimits(), [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
+        w.Write("OK");
+        co_return;
+      });
+      RawConnection once(warmUp.Port());
+      once.Send(get("/health"));
+      (void)once.ReadResponse();
+    }
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = static_cast<rlim_t>(openDescriptors()) + static_cast<rlim_t>(row.Headroom);
