@@ -3,7 +3,6 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
-#include <cstdlib>
 #include <optional>
 
 #include "http/body_decoder.hpp"
@@ -183,11 +182,10 @@ asio::awaitable<void> Connection::LingerAndClose() {
 
 // Kept out of the cycle's coroutine, whose frame holds every local of its body for the whole life
 // of the connection.
-std::string Connection::RefusalReplyFor(const HeadReader& reader, RequestHead& head) {
-  auto refusal = reader.GetStatus() == HeadReader::Status::kRefused
-                     ? std::optional<HeadRefusal>(reader.Refusal())
-                     : validateHead(head);
-  return refusal ? refusalReply(refusal->Status, refusal->Detail) : std::string();
+std::optional<HeadRefusal> Connection::RefusalFor(const HeadReader& reader, RequestHead& head) {
+  return reader.GetStatus() == HeadReader::Status::kRefused
+             ? std::optional<HeadRefusal>(reader.Refusal())
+             : validateHead(head);
 }
 
 void Connection::ReportAbort(const std::exception_ptr& aborted) {
@@ -256,12 +254,11 @@ asio::awaitable<void> Connection::Cycle(std::shared_ptr<Connection> self) {
     auto headRead = Clock::now();
     auto writeDeadline = headRead + options.WriteTimeout;
     const auto& responseDone = options.Observer.ResponseDone;
-    Wire = RefusalReplyFor(reader, head);
-    if (!Wire.empty()) {
+    if (auto refusal = RefusalFor(reader, head)) {
+      Wire = refusalReply(refusal->Status, refusal->Detail);
       co_await WriteAll(Wire, writeDeadline);
       if (responseDone) {
-        // "HTTP/1.1 400 ...": the status stands at 9.
-        responseDone("", std::atoi(Wire.c_str() + 9), Clock::now() - headRead, false);
+        responseDone("", refusal->Status, Clock::now() - headRead, false);
       }
       co_await LingerAndClose();
       co_return;

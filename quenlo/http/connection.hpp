@@ -11,16 +11,16 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "http/request_head.hpp"
 #include "http/server_state.hpp"
 
 namespace quenlo::http {
 
 class Exchange;
-class HeadReader;
-struct RequestHead;
 
 // kNew: accepted, no whole request head yet; kActive: a request is read or served; kIdle: kept
 // open between requests; kClosing: the shutdown is closing it. The shutdown moves idle (and old
@@ -78,8 +78,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // A whole head has arrived: the connection counts as active, even where the shutdown had
   // already marked it closing, since its request is answered.
   void BecomeActive(ConnectionState from);
-  // The layer's own reply when the head must not reach a handler; empty otherwise.
-  static std::string RefusalReplyFor(const HeadReader& reader, RequestHead& head);
+  // Why the head must not reach a handler, which the layer answers itself; nullopt otherwise.
+  static std::optional<HeadRefusal> RefusalFor(const HeadReader& reader, RequestHead& head);
   void ReportAbort(const std::exception_ptr& aborted);
   boost::asio::awaitable<void> LingerAndClose();
   void SetDeadline(Clock::time_point when);

@@ -12,7 +12,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <filesystem>
 #include <future>
 #include <mutex>
 #include <random>
@@ -21,6 +20,7 @@
 
 #include "http/connection.hpp"
 #include "http/server_state.hpp"
+#include "util/descriptors.hpp"
 #include "util/errors.hpp"
 
 namespace quenlo::http {
@@ -55,19 +55,8 @@ long freeDescriptors() {
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
     return -1;
   }
-  std::error_code ec;
-  std::filesystem::directory_iterator entries("/proc/self/fd", ec);
-  if (ec) {
-    return -1;
-  }
-  long open = -1;  // the iterator's own descriptor is listed too
-  for (; entries != std::filesystem::directory_iterator(); entries.increment(ec)) {
-    if (ec) {
-      return -1;
-    }
-    ++open;
-  }
-  return static_cast<long>(limit.rlim_cur) - open;
+  auto open = openDescriptors();
+  return open ? static_cast<long>(limit.rlim_cur) - *open : -1;
 }
 
 bool passingAcceptError(const error_code& ec) {

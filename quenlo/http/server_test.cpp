@@ -10,11 +10,11 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <filesystem>
 #include <thread>
 
 #include "http/router.hpp"
 #include "testing/raw_client.hpp"
+#include "util/descriptors.hpp"
 #include "util/errors.hpp"
 
 namespace quenlo::http {
@@ -640,15 +640,6 @@ TEST_F(ServerTest, ConnectionsWaitingInTheBacklogAreServedAtShutdown) {
   EXPECT_FALSE(ec) << ec.message();
 }
 
-int openDescriptors() {
-  int open = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    (void)entry;
-    ++open;
-  }
-  return open - 1;  // the iterator's own
-}
-
 // A server with 16 I/O threads in a child process whose descriptor limit is `headroom` above
 // what the child holds before the server exists. 200 clients connect at once, far more than the
 // limit admits, and only once accepting has run out does each ask for /health on its kept-alive
@@ -716,7 +707,8 @@ void serveAtTheDescriptorLimit(const Exhaustion& row) {
     }
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = static_cast<rlim_t>(openDescriptors()) + static_cast<rlim_t>(row.Headroom);
+    limit.rlim_cur =
+        static_cast<rlim_t>(openDescriptors().value_or(0)) + static_cast<rlim_t>(row.Headroom);
     setrlimit(RLIMIT_NOFILE, &limit);
     auto options = shortLimits();
     options.Address = "127.0.0.1";

@@ -48,21 +48,21 @@ Shard& local() {
   return *lease.Held;
 }
 
-void countResponse(Endpoint endpoint, int status) {
+void countResponse(Endpoint endpoint, int status, std::optional<std::chrono::nanoseconds> took) {
+  auto e = static_cast<std::size_t>(endpoint);
   auto index = status < kFirstStatus || status >= kFirstStatus + static_cast<int>(kStatuses)
                    ? kStatuses - 1
                    : static_cast<std::size_t>(status - kFirstStatus);
-  local().Responses[static_cast<std::size_t>(endpoint)][index].Add();
-}
-
-void countDuration(Endpoint endpoint, std::chrono::nanoseconds took) {
-  auto e = static_cast<std::size_t>(endpoint);
-  auto bucket = static_cast<std::size_t>(
-      std::lower_bound(kDurationBuckets.begin(), kDurationBuckets.end(), took.count()) -
-      kDurationBuckets.begin());
   auto& shard = local();
+  shard.Responses[e][index].Add();
+  if (!took) {
+    return;
+  }
+  auto bucket = static_cast<std::size_t>(
+      std::lower_bound(kDurationBuckets.begin(), kDurationBuckets.end(), took->count()) -
+      kDurationBuckets.begin());
   shard.DurationBuckets[e][bucket].Add();
-  shard.DurationNanos[e].Add(static_cast<std::uint64_t>(std::max<std::int64_t>(took.count(), 0)));
+  shard.DurationNanos[e].Add(static_cast<std::uint64_t>(std::max<std::int64_t>(took->count(), 0)));
   shard.Timed[e].Add();
 }
 

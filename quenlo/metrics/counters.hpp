@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace quenlo::metrics {
@@ -69,8 +70,8 @@ struct alignas(64) Shard {
 [[nodiscard]] Shard& local();
 
 // Counting a finished response: its status and, unless it was a stream, its duration.
-void countResponse(Endpoint endpoint, int status);
-void countDuration(Endpoint endpoint, std::chrono::nanoseconds took);
+void countResponse(Endpoint endpoint, int status,
+                   std::optional<std::chrono::nanoseconds> took = std::nullopt);
 void countOperation(Operation operation, bool success);
 
 // Every thread's counts added up.

@@ -62,7 +62,7 @@ TEST(Counters, DurationsFallInTheFirstBucketWhoseBoundHoldsThem) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Took.count());
     auto before = collect();
-    countDuration(Endpoint::kSubmit, row.Took);
+    countResponse(Endpoint::kSubmit, 200, row.Took);
     auto after = collect();
     for (std::size_t b = 0; b <= kDurationBuckets.size(); ++b) {
       EXPECT_EQ(after.DurationBuckets[1][b] - before.DurationBuckets[1][b],

@@ -3,10 +3,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "util/descriptors.hpp"
 
 namespace quenlo::metrics {
 namespace {
@@ -63,12 +64,7 @@ std::optional<ProcessStats> readProcessStats() {
   stats.CpuSeconds = (utime + stime) / ticks;
   stats.ResidentBytes = rssPages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
   stats.StartTimeSeconds = *boot + start / ticks;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end;
-       it.increment(ec)) {
-    ++stats.OpenFds;
-  }
-  stats.OpenFds = stats.OpenFds > 0 ? stats.OpenFds - 1 : 0;  // less the iterator's own
+  stats.OpenFds = static_cast<std::uint64_t>(openDescriptors().value_or(0));
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
     stats.MaxFds = static_cast<std::uint64_t>(limit.rlim_cur);

@@ -29,11 +29,10 @@ http::ServerObserver requestMetrics() {
   observer.AcceptRetried = [] { metrics::local().AcceptRetries.Add(); };
   observer.ResponseDone = [](std::string_view path, int status,
                              std::chrono::steady_clock::duration took, bool stream) {
-    auto endpoint = endpointOf(path);
-    metrics::countResponse(endpoint, status);
-    if (!stream) {
-      metrics::countDuration(endpoint, std::chrono::duration_cast<std::chrono::nanoseconds>(took));
-    }
+    metrics::countResponse(
+        endpointOf(path), status,
+        stream ? std::nullopt
+               : std::optional(std::chrono::duration_cast<std::chrono::nanoseconds>(took)));
   };
   return observer;
 }
