@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "envelope/envelope_reader.hpp"
+#include "envelope/mcp_response.hpp"
 #include "log/logger.hpp"
-#include "service/envelope_reader.hpp"
-#include "service/mcp_response.hpp"
-#include "service/time_operations.hpp"
+#include "operations/time_operations.hpp"
 #include "timefmt/time_format.hpp"
 #include "timefmt/zone_database.hpp"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "mcp/json_rpc.hpp"
-#include "mcp/server.hpp"
+#include "mcp/message_answer.hpp"
 #include "quiet_records.hpp"
 
 namespace {

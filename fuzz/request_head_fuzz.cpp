@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "http/body_decoder.hpp"
-#include "http/request_head.hpp"
+#include "http_protocol/body_decoder.hpp"
+#include "http_protocol/request_head.hpp"
 
 namespace {
 

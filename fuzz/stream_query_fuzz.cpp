@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/stream_interval.hpp"
+#include "operations/stream_interval.hpp"
 #include "timefmt/moment.hpp"
 #include "timefmt/time_format.hpp"
 #include "timefmt/zone_database.hpp"

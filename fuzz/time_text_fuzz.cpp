@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "json/value.hpp"
+#include "operations/time_conversion.hpp"
 #include "quiet_records.hpp"
-#include "service/time_conversion.hpp"
 #include "timefmt/zone_database.hpp"
 
 namespace {

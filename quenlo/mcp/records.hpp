@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "mcp/server.hpp"
+#include "mcp/message_answer.hpp"
 
 namespace quenlo::mcp {
 

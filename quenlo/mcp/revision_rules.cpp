@@ -1,6 +1,6 @@
 #include "mcp/revision_rules.hpp"
 
-#include "mcp/server.hpp"
+#include "mcp/message_answer.hpp"
 
 namespace quenlo::mcp {
 namespace {

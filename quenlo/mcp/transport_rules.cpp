@@ -1,7 +1,7 @@
 #include "mcp/transport_rules.hpp"
 
-#include "http/headers.hpp"
-#include "mcp/server.hpp"
+#include "http_protocol/headers.hpp"
+#include "mcp/message_answer.hpp"
 #include "url/origin.hpp"
 
 namespace quenlo::mcp {

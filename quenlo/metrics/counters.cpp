@@ -66,8 +66,8 @@ void countResponse(Endpoint endpoint, int status, std::optional<std::chrono::nan
   shard.Timed[e].Add();
 }
 
-void countOperation(Operation operation, bool success) {
-  local().Operations[static_cast<std::size_t>(operation)][success ? 0 : 1].Add();
+void countOperation(std::size_t operation, bool success) {
+  local().Operations[operation][success ? 0 : 1].Add();
 }
 
 Totals collect() {

@@ -19,10 +19,8 @@ inline constexpr std::size_t kEndpoints = 6;
 inline constexpr std::array<std::string_view, kEndpoints> kEndpointNames = {
     "health", "submit", "mcp", "sse", "metrics", "other"};
 
-enum class Operation : std::uint8_t { kGetCurrentTime, kSubscribeTimeStream, kConvertTime };
-inline constexpr std::size_t kOperations = 3;
-inline constexpr std::array<std::string_view, kOperations> kOperationNames = {
-    "get_current_time", "subscribe_time_stream", "convert_time"};
+// Operations are counted by their place in the table of operations, which names them.
+inline constexpr std::size_t kOperations = 16;
 
 // Upper bounds of the request duration buckets, in nanoseconds, so that counting needs no
 // floating point: a /health or submit answer takes tens of microseconds here, a slow client's
@@ -72,7 +70,7 @@ struct alignas(64) Shard {
 // Counting a finished response: its status and, unless it was a stream, its duration.
 void countResponse(Endpoint endpoint, int status,
                    std::optional<std::chrono::nanoseconds> took = std::nullopt);
-void countOperation(Operation operation, bool success);
+void countOperation(std::size_t operation, bool success);
 
 // Every thread's counts added up.
 struct Totals {

@@ -19,7 +19,7 @@ TEST(Counters, ThreadsCountApartAndAddUpWhenCollected) {
     threads.emplace_back([] {
       for (int i = 0; i < kEach; ++i) {
         countResponse(Endpoint::kHealth, 200);
-        countOperation(Operation::kConvertTime, i % 2 == 0);
+        countOperation(2, i % 2 == 0);
         local().ConnectionsOpened.Add();
         local().ConnectionsClosed.Add();
       }

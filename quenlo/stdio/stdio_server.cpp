@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "log/logger.hpp"
+#include "log/request_id.hpp"
+#include "mcp/message_answer.hpp"
 #include "mcp/records.hpp"
-#include "mcp/server.hpp"
-#include "service/request_id.hpp"
 
 namespace quenlo {
 namespace {
@@ -32,25 +32,35 @@ bool writeAll(std::string_view bytes) {
   return true;
 }
 
+enum class LineOutcome { kAnswered, kOutputGone, kNoRandomSource };
+
 // One line, one message: its answer on one line, none for a notification.
-bool answerLine(std::string_view line) {
+LineOutcome answerLine(std::string_view line) {
   if (!line.empty() && line.back() == '\r') {
     line.remove_suffix(1);
   }
   if (line.find_first_not_of(" \t") == std::string_view::npos) {
-    return true;
+    return LineOutcome::kAnswered;
   }
+  auto& logger = log::defaultLogger();
   auto requestID = newRequestId();
-  log::defaultLogger().Info("处理MCP请求", {log::text("request_id", requestID)});
+  if (!requestID) {
+    logger.Error("MCP请求处理失败", {log::text("error", requestID.error().message())});
+    return LineOutcome::kNoRandomSource;
+  }
+  logger.Info("处理MCP请求", {log::text("request_id", *requestID)});
   auto answer =
       mcp::answerMessage(line, mcp::Transport{.Http = false, .Tools = {.Streams = false}});
-  mcp::recordFailure(requestID, answer);
+  mcp::recordFailure(*requestID, answer);
   if (!answer.Body.empty() && !writeAll(answer.Body + "\n")) {
-    return false;
+    return LineOutcome::kOutputGone;
   }
-  mcp::recordCompletion(requestID, answer);
-  return true;
+  mcp::recordCompletion(*requestID, answer);
+  return LineOutcome::kAnswered;
 }
+
+// The exit status for a line that ended the session.
+int exitStatus(LineOutcome outcome) { return outcome == LineOutcome::kNoRandomSource ? 1 : 0; }
 
 }  // namespace
 
@@ -81,14 +91,14 @@ int serveStdio() {
     }
     if (n <= 0) {
       // The end of input: a last line without its line feed is still a message.
-      (void)answerLine(pending);
-      return 0;
+      return exitStatus(answerLine(pending));
     }
     pending.append(buffer, static_cast<std::size_t>(n));
     std::size_t start = 0;
     for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
-      if (!answerLine(std::string_view(pending).substr(start, end - start))) {
-        return 0;
+      auto outcome = answerLine(std::string_view(pending).substr(start, end - start));
+      if (outcome != LineOutcome::kAnswered) {
+        return exitStatus(outcome);
       }
       start = end + 1;
     }

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "http/server.hpp"
+#include "http_server/server.hpp"
 
 namespace quenlo::testing {
 

@@ -1,0 +1,153 @@
+#include "http_protocol/response_framing.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+namespace quenlo::http {
+namespace {
+
+RequestHead requestHead(std::string method, int version, const std::string& connection = "") {
+  RequestHead head;
+  head.Method = std::move(method);
+  head.Target = "/x";
+  head.Version = version;
+  if (!connection.empty()) {
+    head.Fields.Add("Connection", connection);
+  }
+  return head;
+}
+
+TEST(ResponseFraming, KeepsOrClosesByVersionAndConnectionHeaders) {
+  struct Row {
+    int Version;
+    const char* Asked;
+    const char* Answered;
+    bool FramedByClose;
+    bool ShuttingDown;
+    bool Closes;
+  };
+  const Row table[] = {
+      {11, "", "", false, false, false},
+      {11, "close", "", false, false, true},
+      {11, "keep-alive, Close", "", false, false, true},
+      {11, "", "close", false, false, true},
+      {11, "", "", true, false, true},
+      {11, "", "", false, true, true},
+      {10, "", "", false, false, true},
+      {10, "keep-alive", "", false, false, false},
+      {10, "Keep-Alive", "close", false, false, true},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(testing::Message()
+                 << row.Version << " asked=" << row.Asked << " answered=" << row.Answered);
+    auto request = requestHead("GET", row.Version, row.Asked);
+    Headers response;
+    if (*row.Answered != '\0') {
+      response.Set("Connection", row.Answered);
+    }
+    EXPECT_EQ(decideClose(request, response, row.FramedByClose, row.ShuttingDown), row.Closes);
+  }
+}
+
+// The head with the Date line taken out.
+std::string headWithoutDate(const ResponseHeadInput& in, ResponseFraming* framing = nullptr) {
+  std::string out;
+  auto f = appendResponseHead(out, in);
+  if (framing != nullptr) {
+    *framing = f;
+  }
+  return std::regex_replace(out, std::regex("Date: [^\r]*\r\n"), "");
+}
+
+TEST(ResponseFraming, HeadsForCompleteFlushedAndBodilessReplies) {
+  Headers none;
+  Headers json;
+  json.Set("Content-Type", "application/json");
+  Headers stream;
+  stream.Set("Content-Type", "text/event-stream");
+  stream.Set("Connection", "keep-alive");
+  auto get11 = requestHead("GET", 11);
+  auto get10 = requestHead("GET", 10);
+  auto head11 = requestHead("HEAD", 11);
+  struct Row {
+    const char* Name;
+    ResponseHeadInput In;
+    std::string Expected;
+    bool Chunked;
+    bool CloseAfter;
+  };
+  const Row table[] = {
+      {"complete, sniffed",
+       {.Request = get11, .Status = 200, .Fields = none, .Complete = true, .Body = "OK"},
+       "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 2\r\n\r\n",
+       false,
+       false},
+      {"complete, declared type",
+       {.Request = get11, .Status = 200, .Fields = json, .Complete = true, .Body = "{}\n"},
+       "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 3\r\n\r\n",
+       false,
+       false},
+      {"HEAD counts what it does not send",
+       {.Request = head11, .Status = 200, .Fields = none, .Complete = true, .UnsentBodyLength = 2},
+       "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 2\r\n\r\n",
+       false,
+       false},
+      {"flushed over HTTP/1.1 is chunked",
+       {.Request = get11, .Status = 200, .Fields = stream, .Body = "a"},
+       "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nConnection: "
+       "keep-alive\r\nTransfer-Encoding: chunked\r\n\r\n",
+       true,
+       false},
+      {"flushed over HTTP/1.0 is framed by the close",
+       {.Request = get10, .Status = 200, .Fields = stream, .Body = "a"},
+       "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n",
+       false,
+       true},
+      {"HTTP/1.0 keep-alive is said",
+       {.Request = requestHead("GET", 10, "keep-alive"),
+        .Status = 200,
+        .Fields = none,
+        .Complete = true},
+       "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: keep-alive\r\n\r\n",
+       false,
+       false},
+      {"shutting down",
+       {.Request = get11, .Status = 200, .Fields = none, .Complete = true, .ShuttingDown = true},
+       "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+       false,
+       true},
+      {"the layer closes",
+       {.Request = get11, .Status = 400, .Fields = none, .Complete = true, .CloseRequested = true},
+       "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+       false,
+       true},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.Name);
+    ResponseFraming framing;
+    EXPECT_EQ(headWithoutDate(row.In, &framing), row.Expected);
+    EXPECT_EQ(framing.Chunked, row.Chunked);
+    EXPECT_EQ(framing.CloseAfter, row.CloseAfter);
+  }
+}
+
+TEST(ResponseFraming, ChunksAndRefusals) {
+  std::string out;
+  appendBodyPiece(out, std::string(26, 'x'), true);
+  EXPECT_EQ(out, "1a\r\n" + std::string(26, 'x') + "\r\n");
+  out.clear();
+  appendBodyPiece(out, "", true);
+  EXPECT_EQ(out, "");
+  appendBodyPiece(out, "raw", false);
+  EXPECT_EQ(out, "raw");
+  EXPECT_EQ(refusalReply(400, "invalid URL escape"),
+            "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: "
+            "close\r\n\r\n400 Bad Request: invalid URL escape");
+  EXPECT_EQ(sniffContentType("  <html>"), "text/html; charset=utf-8");
+  EXPECT_EQ(sniffContentType(std::string("\x01", 1)), "application/octet-stream");
+}
+
+}  // namespace
+}  // namespace quenlo::http

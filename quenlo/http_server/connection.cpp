@@ -1,0 +1,383 @@
+#include "http_server/connection.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <optional>
+
+#include "http_protocol/body_decoder.hpp"
+#include "http_protocol/request_head.hpp"
+#include "http_protocol/response_framing.hpp"
+#include "http_server/exchange.hpp"
+
+namespace quenlo::http {
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using boost::system::error_code;
+
+namespace {
+
+constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
+// After a reply that closes the connection, unread input is drained this long, so that closing
+// does not reset the connection under the reply.
+constexpr auto kLingerTime = std::chrono::milliseconds(500);
+constexpr std::size_t kMaxLingerBytes = std::size_t{256} * 1024;
+
+std::string formatAddress(const tcp::endpoint& ep) {
+  auto address = ep.address();
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+  }
+  if (address.is_v6()) {
+    return "[" + address.to_string() + "]:" + std::to_string(ep.port());
+  }
+  return address.to_string() + ":" + std::to_string(ep.port());
+}
+
+// During a shutdown, a connection that has not sent a whole request head this long after its
+// acceptance is closed.
+constexpr auto kNewConnectionGrace = std::chrono::seconds(5);
+
+}  // namespace
+
+Connection::Connection(std::shared_ptr<ServerState> server, tcp::socket socket)
+    : server_(std::move(server)), socket_(std::move(socket)), watchdog_(socket_.get_executor()) {
+  error_code ec;
+  auto ep = socket_.remote_endpoint(ec);
+  remote_ = ec ? std::string("unknown") : formatAddress(ep);
+}
+
+asio::awaitable<void> Connection::Serve(std::shared_ptr<Connection> self) {
+  // Not a coroutine itself: the cycle's frame is the only one a connection keeps.
+  auto& connection = *self;
+  return connection.Cycle(std::move(self));
+}
+
+const ServerOptions& Connection::Options() const { return server_->Options; }
+
+bool Connection::ShuttingDown() const { return server_->ShuttingDown.load(); }
+
+void Connection::StepShutdown(Clock::time_point now) {
+  auto current = state_.load();
+  auto executor = socket_.get_executor();
+  if (current == ConnectionState::kIdle) {
+    if (state_.compare_exchange_strong(current, ConnectionState::kClosing)) {
+      asio::post(executor, [c = shared_from_this()] { c->CloseForShutdown(false); });
+    }
+  } else if (current == ConnectionState::kNew && now - accepted_ > kNewConnectionGrace) {
+    if (state_.compare_exchange_strong(current, ConnectionState::kClosing)) {
+      asio::post(executor, [c = shared_from_this()] { c->CloseForShutdown(true); });
+    }
+  } else if (current == ConnectionState::kActive) {
+    // Streams end on shutdown; everything else in flight runs on.
+    asio::post(executor, [c = shared_from_this()] { c->EndStreamForShutdown(); });
+  }
+}
+
+void Connection::CloseForShutdown(bool wasNew) {
+  if (state_.load() != ConnectionState::kClosing) {
+    return;  // a request began meanwhile; it is answered, then the connection closes
+  }
+  // Bytes of a request already sent to an idle connection are read and answered, not lost.
+  error_code ec;
+  if (!wasNew && (input_.size() > 0 || socket_.available(ec) > 0)) {
+    return;
+  }
+  Close();
+}
+
+void Connection::EndStreamForShutdown() {
+  if (current_ != nullptr && current_->EndsOnShutdown()) {
+    current_->FireCancellation();
+  }
+}
+
+void Connection::WatchPeer(Exchange& watcher) {
+  watcher_ = &watcher;
+  // A handler that waits may wait long (an event stream): while the peer sends nothing, the
+  // watch holds no read buffer and no coroutine, only a readiness wait.
+  if (input_.size() == 0) {
+    input_.shrink_to_fit();
+  }
+  socket_.async_wait(asio::socket_base::wait_read,
+                     [c = shared_from_this()](error_code ec) { c->OnPeerReadable(ec); });
+}
+
+void Connection::StopWatchingPeer() {
+  error_code ignored;
+  socket_.cancel(ignored);
+}
+
+void Connection::ForgetWatcher(const Exchange& watcher) {
+  if (watcher_ == &watcher) {
+    watcher_ = nullptr;
+  }
+}
+
+// One read with no time limit while the handler runs. A failed read means the peer went away,
+// and an ended one that it is done sending.
+void Connection::OnPeerReadable(error_code ec) {
+  if (!ec) {
+    auto n = socket_.read_some(input_.prepare(512), ec);  // non-blocking
+    input_.commit(n);
+    if (ec == asio::error::would_block && !closed_) {
+      // Readiness without data: wait again.
+      socket_.async_wait(asio::socket_base::wait_read,
+                         [c = shared_from_this()](error_code again) { c->OnPeerReadable(again); });
+      return;
+    }
+  }
+  if (ec == asio::error::eof) {
+    peerDone_ = true;
+  }
+  if (watcher_ != nullptr) {
+    watcher_->PeerWatchEnded(ec && ec != asio::error::operation_aborted);
+  }
+}
+
+void Connection::SetDeadline(Clock::time_point when) {
+  deadline_ = when;
+  if (watchdogWaiting_ && watchdog_.expiry() <= when) {
+    return;
+  }
+  watchdog_.expires_at(when);  // cancels an earlier wait, whose handler then does nothing
+  watchdogWaiting_ = true;
+  watchdog_.async_wait([self = shared_from_this(), when](error_code ec) {
+    if (ec == asio::error::operation_aborted || self->watchdog_.expiry() != when) {
+      return;
+    }
+    self->watchdogWaiting_ = false;
+    self->OnWatchdog();
+  });
+}
+
+void Connection::OnWatchdog() {
+  if (closed_ || deadline_ == Clock::time_point::max()) {
+    return;
+  }
+  if (Clock::now() >= deadline_) {
+    timedOut_ = true;
+    Close();
+    return;
+  }
+  SetDeadline(deadline_);
+}
+
+void Connection::Close() {
+  if (!closed_) {
+    closed_ = true;
+    error_code ignored;
+    socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+    watchdog_.cancel();
+  }
+}
+
+asio::awaitable<error_code> Connection::ReadMore(Clock::time_point until, std::size_t hint) {
+  if (closed_) {
+    co_return asio::error::not_connected;
+  }
+  SetDeadline(until);
+  auto [ec, n] = co_await socket_.async_read_some(input_.prepare(hint), kUseTuple);
+  deadline_ = Clock::time_point::max();
+  input_.commit(n);
+  if (ec == asio::error::eof) {
+    peerDone_ = true;
+  }
+  if (timedOut_) {
+    co_return asio::error::timed_out;
+  }
+  co_return ec;
+}
+
+asio::awaitable<error_code> Connection::WriteAll(std::string_view data, Clock::time_point until) {
+  if (closed_) {
+    co_return asio::error::not_connected;
+  }
+  if (Clock::now() >= until) {
+    co_return asio::error::timed_out;
+  }
+  // Most writes fit in the socket's send buffer: hand them over at once, and involve the reactor
+  // and the watchdog only for what the kernel does not take.
+  error_code sent;
+  auto taken = socket_.write_some(asio::buffer(data), sent);
+  if (sent && sent != asio::error::would_block) {
+    co_return sent;
+  }
+  data.remove_prefix(taken);
+  if (data.empty()) {
+    co_return error_code{};
+  }
+  SetDeadline(until);
+  auto [ec, n] = co_await asio::async_write(socket_, asio::buffer(data), kUseTuple);
+  deadline_ = Clock::time_point::max();
+  (void)n;
+  if (timedOut_) {
+    co_return asio::error::timed_out;
+  }
+  co_return ec;
+}
+
+// Half-closes, then drains what the peer still sends for a short while before closing, so that
+// the reply is not lost to a reset.
+asio::awaitable<void> Connection::LingerAndClose() {
+  if (closed_) {
+    co_return;
+  }
+  error_code ec;
+  socket_.shutdown(tcp::socket::shutdown_send, ec);
+  auto until = Clock::now() + kLingerTime;
+  std::size_t drained = 0;
+  while (!ec && drained < kMaxLingerBytes) {
+    input_.consume(input_.size());
+    ec = co_await ReadMore(until);
+    drained += input_.size();
+  }
+  Close();
+}
+
+// Kept out of the cycle's coroutine, whose frame holds every local of its body for the whole life
+// of the connection.
+std::optional<HeadRefusal> Connection::RefusalFor(const HeadReader& reader, RequestHead& head) {
+  return reader.GetStatus() == HeadReader::Status::kRefused
+             ? std::optional<HeadRefusal>(reader.Refusal())
+             : validateHead(head);
+}
+
+void Connection::ReportAbort(const std::exception_ptr& aborted) {
+  std::string reason;
+  try {
+    std::rethrow_exception(aborted);
+  } catch (const RequestAbort& abort) {
+    reason = std::string(abort.what()) + "\n" + abort.StackTrace();
+  } catch (const std::exception& e) {
+    reason = e.what();
+  } catch (...) {
+    reason = "an exception of unknown type";
+  }
+  server_->Diagnostic("http: request from " + remote_ + " aborted: " + reason);
+}
+
+void Connection::BecomeActive(ConnectionState from) {
+  if (!state_.compare_exchange_strong(from, ConnectionState::kActive)) {
+    // The shutdown counted this connection idle (or new), but a request had already begun: it is
+    // answered like any other, and the connection closes after it.
+    state_.store(ConnectionState::kActive);
+  }
+}
+
+asio::awaitable<void> Connection::Cycle(std::shared_ptr<Connection> self) {
+  // Removes the connection from the registry on every way out of its cycle.
+  struct Unregistering {
+    std::shared_ptr<Connection> Leaving;
+    ~Unregistering() {
+      Leaving->Close();
+      Leaving->server_->Unregister(Leaving);
+      if (const auto& closed = Leaving->server_->Options.Observer.ConnectionClosed) {
+        closed();
+      }
+    }
+  } guard{std::move(self)};
+  const auto& options = server_->Options;
+  HeadReader reader(options.MaxHeaderBytes);
+  RequestHead head;
+  BodyDecoder body;
+  auto readStart = accepted_;
+  for (bool first = true;; first = false) {
+    // Idle: the next request's time limit starts with its first four bytes.
+    if (!first) {
+      state_.store(ConnectionState::kIdle);
+      auto idleUntil = Clock::now() + options.IdleTimeout;
+      while (input_.size() < 4) {
+        if (co_await ReadMore(idleUntil)) {
+          co_return;
+        }
+      }
+      if (const auto& hook = options.TestHooks.BeforeIdleToActive) {
+        co_await hook();
+      }
+      BecomeActive(ConnectionState::kIdle);
+      readStart = Clock::now();
+    }
+
+    // The head, within the read limit.
+    auto readDeadline = readStart + options.ReadTimeout;
+    reader.Start(head);
+    for (;;) {
+      if (input_.size() > 0) {
+        input_.consume(reader.Feed(BufferedInput()));
+      }
+      if (reader.GetStatus() != HeadReader::Status::kNeedMore) {
+        break;
+      }
+      if (co_await ReadMore(readDeadline)) {
+        co_return;  // a timeout or a close before a whole head: no reply
+      }
+    }
+    if (first) {
+      BecomeActive(ConnectionState::kNew);
+    }
+    auto headRead = Clock::now();
+    auto writeDeadline = headRead + options.WriteTimeout;
+    const auto& responseDone = options.Observer.ResponseDone;
+    if (auto refusal = RefusalFor(reader, head)) {
+      wire_ = refusalReply(refusal->Status, refusal->Detail);
+      co_await WriteAll(wire_, writeDeadline);
+      if (responseDone) {
+        responseDone("", refusal->Status, Clock::now() - headRead, false);
+      }
+      co_await LingerAndClose();
+      co_return;
+    }
+
+    // Dispatch: the handler, or the layer's own answer to "*".
+    body.Start(head.Framing, head.ContentLength);
+    Exchange x(*this, {.Head = head, .Body = body, .Wire = wire_}, readDeadline, writeDeadline);
+    if (head.IsAsterisk()) {
+      bool isOptions = head.Method == "OPTIONS";
+      x.AnswerDirectly(isOptions ? 200 : 400, !isOptions);
+    } else {
+      current_ = &x;
+      std::exception_ptr aborted;
+      try {
+        co_await server_->RequestHandler(x, x);
+      } catch (...) {
+        aborted = std::current_exception();
+      }
+      current_ = nullptr;
+      x.HandlerReturned();
+      if (aborted) {
+        x.FireCancellation();
+      }
+      if (x.WatchOutstanding()) {
+        co_await x.StopWatch();
+      }
+      if (aborted) {
+        ReportAbort(aborted);
+        co_return;
+      }
+    }
+
+    // Finishing: the last bytes, then keep the connection or close it.
+    x.FireCancellation();
+    if (!x.FinishBodyFromBuffer()) {
+      x.RequestClose();
+    }
+    if (x.FinalBytes()) {
+      x.NoteSent(co_await WriteAll(wire_, x.NextWriteDeadline()));
+    }
+    if (responseDone) {
+      responseDone(head.Path, x.Status(), Clock::now() - headRead, x.EndsOnShutdown());
+    }
+    if (x.WriteFailed() || closed_) {
+      co_return;
+    }
+    if (x.CloseAfter() || peerDone_) {
+      co_await LingerAndClose();
+      co_return;
+    }
+  }
+}
+
+}  // namespace quenlo::http

@@ -1,0 +1,67 @@
+#include "http_server/router.hpp"
+
+#include "http_protocol/path.hpp"
+
+namespace quenlo::http {
+namespace {
+
+constexpr std::string_view kNotFound = "404 page not found";
+
+void redirect(ResponseWriter& w, const Request& r, const std::string& cleaned) {
+  std::string location = escapePath(cleaned);
+  if (r.HasQuery()) {
+    location.push_back('?');
+    location.append(r.RawQuery());
+  }
+  auto& h = w.Header();
+  h.Set("Location", location);
+  bool get = r.Method() == "GET";
+  if (get || r.Method() == "HEAD") {
+    h.Set("Content-Type", "text/html; charset=utf-8");
+  }
+  w.WriteHeader(301);
+  if (get) {
+    w.Write("<a href=\"" + htmlEscape(location) + "\">Moved Permanently</a>.\n\n");
+  }
+}
+
+}  // namespace
+
+void Router::Handle(std::string path, Handler handler) {
+  routes_.insert_or_assign(std::move(path), std::move(handler));
+}
+
+const Handler* Router::Route(ResponseWriter& w, Request& r) const {
+  if (r.Method() != "CONNECT" && !isCleanPath(r.Path())) {
+    auto cleaned = cleanPath(r.Path());
+    if (cleaned != r.Path()) {
+      redirect(w, r, cleaned);
+      return nullptr;
+    }
+  }
+  auto it = routes_.find(std::string(r.Path()));
+  if (it == routes_.end()) {
+    replyError(w, 404, kNotFound);
+    return nullptr;
+  }
+  return &it->second;
+}
+
+namespace {
+
+boost::asio::awaitable<void> answered() { co_return; }
+
+}  // namespace
+
+boost::asio::awaitable<void> Router::Serve(ResponseWriter& w, Request& r) const {
+  // The matched handler's own coroutine is handed back as it is: no frame of the router's
+  // stands between the connection and the handler.
+  const auto* handler = Route(w, r);
+  return handler != nullptr ? (*handler)(w, r) : answered();
+}
+
+Handler Router::AsHandler() const {
+  return [this](ResponseWriter& w, Request& r) { return Serve(w, r); };
+}
+
+}  // namespace quenlo::http

@@ -1,0 +1,216 @@
+#include "mcp/message_answer.hpp"
+
+#include "mcp/json_rpc.hpp"
+#include "mcp/revision_rules.hpp"
+#include "mcp/tools.hpp"
+#include "mcp/transport_rules.hpp"
+
+#ifndef QUENLO_VERSION
+#define QUENLO_VERSION "0.0.0"
+#endif
+
+namespace quenlo::mcp {
+namespace {
+
+// Tools never change while the server runs: clients may keep the list for an hour.
+constexpr std::int64_t kToolListTtlMs = 3600000;
+
+Answer replied(int status, std::string body, std::string method) {
+  Answer answer;
+  answer.Status = status;
+  answer.Body = std::move(body);
+  answer.Method = std::move(method);
+  return answer;
+}
+
+Answer failed(const Message& message, int status, int code, std::string text,
+              json::Value data = nullptr) {
+  auto answer =
+      replied(status, errorReply(message.Id, code, text, std::move(data)), message.Method);
+  answer.Failure = std::move(text);
+  return answer;
+}
+
+json::Value serverInfo() { return json::Object{{"name", "quenlo"}, {"version", QUENLO_VERSION}}; }
+
+// The client's revision when we speak it, otherwise our newest.
+std::string_view negotiatedVersion(const boost::json::object& params) {
+  if (const auto* asked = params.if_contains("protocolVersion"); asked && asked->is_string()) {
+    for (auto version : kProtocolVersions) {
+      if (asked->get_string() == version) {
+        return version;
+      }
+    }
+  }
+  return kProtocolVersions[0];
+}
+
+json::Value initializeResult(const boost::json::object& params) {
+  return json::Object{
+      {"protocolVersion", std::string(negotiatedVersion(params))},
+      {"capabilities", json::Object{{"tools", json::Object{{"listChanged", false}}}}},
+      {"serverInfo", serverInfo()},
+  };
+}
+
+// A 2026-07-28 result: complete, with who answered it.
+json::Value modernResult(json::Value result) {
+  auto* object = std::get_if<json::Object>(&result.Held);
+  if (object != nullptr) {
+    object->insert_or_assign("resultType", "complete");
+    object->insert_or_assign("_meta",
+                             json::Object{{"io.modelcontextprotocol/serverInfo", serverInfo()}});
+  }
+  return result;
+}
+
+json::Value cacheable(json::Value result) {
+  if (auto* object = std::get_if<json::Object>(&result.Held)) {
+    object->insert_or_assign("ttlMs", kToolListTtlMs);
+    object->insert_or_assign("cacheScope", "public");
+  }
+  return result;
+}
+
+json::Value supportedVersions() {
+  json::Array versions;
+  for (auto version : kModernVersions) {
+    versions.emplace_back(std::string(version));
+  }
+  return versions;
+}
+
+json::Value discoverResult() {
+  return cacheable(json::Object{
+      {"supportedVersions", supportedVersions()},
+      {"capabilities", json::Object{{"tools", json::Object{}}}},
+  });
+}
+
+Answer callToolAnswer(const Message& message, const boost::json::object& params,
+                      const Transport& transport, bool modern) {
+  // Not every tool runs on every transport.
+  const auto* name = params.if_contains("name");
+  if (name == nullptr || !name->is_string()) {
+    return failed(message, 200, kInvalidParams, "Invalid params: \"name\" must be a string");
+  }
+  static const boost::json::value kAbsent;
+  const auto* arguments = params.if_contains("arguments");
+  auto called = callTool(name->get_string(), arguments ? *arguments : kAbsent, transport.Tools);
+  Answer answer;
+  if (!called) {
+    answer = failed(message, 200, kInvalidParams, "Invalid params: " + called.error().Message);
+  } else {
+    auto result = modern ? modernResult(std::move(called->Result)) : std::move(called->Result);
+    answer = replied(200, resultReply(message.Id, std::move(result)), message.Method);
+    answer.Failure = std::move(called->Failure);
+  }
+  answer.Tool = std::string(name->get_string());
+  return answer;
+}
+
+// 2026-07-28: the request's _meta, then the fields that must repeat it, then the method.
+Answer answerModern(const Message& message, const boost::json::object& params,
+                    const Transport& transport) {
+  auto meta = readRequestMeta(params);
+  if (!meta) {
+    return failed(message, 400, kInvalidParams, "Invalid params: " + meta.error());
+  }
+  if (transport.Http) {
+    if (transport.ProtocolVersion == nullptr ||
+        headerValue(*transport.ProtocolVersion) != meta->ProtocolVersion) {
+      return failed(
+          message, 400, kHeaderMismatch,
+          "Header mismatch: MCP-Protocol-Version must be the request's " + meta->ProtocolVersion);
+    }
+  }
+  if (!isModernVersion(meta->ProtocolVersion)) {
+    return failed(
+        message, 400, kUnsupportedProtocolVersion,
+        "Unsupported protocol version: " + meta->ProtocolVersion,
+        json::Object{{"supported", supportedVersions()}, {"requested", meta->ProtocolVersion}});
+  }
+  if (transport.Http) {
+    if (auto mismatch = headerMismatch(message, params, transport.Method, transport.Name)) {
+      return failed(message, 400, kHeaderMismatch, "Header mismatch: " + *mismatch);
+    }
+  }
+  if (message.Method == "server/discover") {
+    return replied(200, resultReply(message.Id, modernResult(discoverResult())), message.Method);
+  }
+  if (message.Method == "tools/list") {
+    auto list = cacheable(toolList(transport.Tools.Streams));
+    return replied(200, resultReply(message.Id, modernResult(std::move(list))), message.Method);
+  }
+  if (message.Method == "tools/call") {
+    return callToolAnswer(message, params, transport, true);
+  }
+  // The handshake, ping and the rest are gone from this revision, or never were ours.
+  return failed(message, 404, kMethodNotFound, "Method not found: " + message.Method);
+}
+
+// An MCP-Protocol-Version of neither era that we speak, on a message of the 2025 revisions.
+bool unspokenLegacyVersion(const Transport& transport) {
+  return transport.ProtocolVersion != nullptr && !isSpokenVersion(transport.ProtocolVersion) &&
+         !isModernHeader(transport.ProtocolVersion);
+}
+
+Answer refuseLegacyVersion(const Message& message, const Transport& transport) {
+  return failed(message, 400, kServerError,
+                "Bad Request: unsupported protocol version " + *transport.ProtocolVersion);
+}
+
+// The 2025 revisions, as they have always been answered.
+Answer answerLegacy(const Message& message, const boost::json::object& params,
+                    const Transport& transport) {
+  if (unspokenLegacyVersion(transport)) {
+    return refuseLegacyVersion(message, transport);
+  }
+  if (message.Method == "initialize") {
+    return replied(200, resultReply(message.Id, initializeResult(params)), message.Method);
+  }
+  if (message.Method == "ping") {
+    return replied(200, resultReply(message.Id, json::Object{}), message.Method);
+  }
+  if (message.Method == "tools/list") {
+    return replied(200, resultReply(message.Id, toolList(transport.Tools.Streams)), message.Method);
+  }
+  if (message.Method == "tools/call") {
+    return callToolAnswer(message, params, transport, false);
+  }
+  return failed(message, 200, kMethodNotFound, "Method not found: " + message.Method);
+}
+
+}  // namespace
+
+Answer answerMessage(std::string_view body, const Transport& transport) {
+  auto read = readMessage(body);
+  if (!read) {
+    auto answer =
+        replied(400, errorReply(read.error().Id, read.error().Code, read.error().Message), {});
+    answer.Failure = read.error().Message;
+    answer.Refused = true;
+    return answer;
+  }
+  const auto& message = *read;
+  if (message.Kind != Message::Kind::kRequest) {
+    return unspokenLegacyVersion(transport) ? refuseLegacyVersion(message, transport)
+                                            : replied(202, {}, message.Method);
+  }
+  static const boost::json::object kNoParams;
+  if (message.Params.is_array()) {
+    return failed(message, 200, kInvalidParams, "Invalid params: params must be an object");
+  }
+  const auto& params = message.Params.is_object() ? message.Params.get_object() : kNoParams;
+  switch (classifyRequest(params, transport.Http ? transport.ProtocolVersion : nullptr)) {
+    case Era::kModern: return answerModern(message, params, transport);
+    case Era::kModernHeaderWithoutMeta:
+      return failed(message, 400, kInvalidParams,
+                    "Invalid params: a request of MCP-Protocol-Version " +
+                        headerValue(*transport.ProtocolVersion) + " carries params._meta");
+    case Era::kLegacy: break;
+  }
+  return answerLegacy(message, params, transport);
+}
+
+}  // namespace quenlo::mcp

@@ -1,0 +1,132 @@
+#include "operations/operation_table.hpp"
+
+#include "metrics/counters.hpp"
+#include "operations/time_conversion.hpp"
+
+namespace quenlo {
+namespace {
+
+constexpr std::string_view kTimezoneHelp =
+    "IANA time zone name, such as Asia/Tokyo; the server's own zone when absent";
+constexpr std::string_view kFormatHelp =
+    "strftime-style layout, such as %Y-%m-%d %H:%M:%S; RFC 3339 when absent";
+
+constexpr Argument kGetCurrentTimeArguments[] = {
+    {"timezone", ArgumentType::kString, false, kTimezoneHelp},
+    {"format", ArgumentType::kString, false, kFormatHelp},
+};
+constexpr Argument kConvertTimeArguments[] = {
+    {"source_timezone", ArgumentType::kString, true, "IANA time zone name the time is given in"},
+    {"time", ArgumentType::kString, true,
+     "HH:MM[:SS] (today there), YYYY-MM-DD HH:MM[:SS], or RFC 3339 with Z or an offset"},
+    {"target_timezone", ArgumentType::kString, true, "IANA time zone name to convert to"},
+};
+constexpr Argument kSubscribeArguments[] = {
+    {"interval", ArgumentType::kInteger, false,
+     "seconds between updates; 1 when absent, below 1 or beyond 64 bits"},
+    {"format", ArgumentType::kString, false, kFormatHelp},
+    {"timezone", ArgumentType::kString, false, kTimezoneHelp},
+};
+
+json::Value typed(std::string_view type) { return json::Object{{"type", std::string(type)}}; }
+
+json::Value objectSchema(json::Object properties, json::Array required) {
+  json::Object schema{
+      {"type", "object"}, {"properties", std::move(properties)}, {"additionalProperties", false}};
+  if (!required.empty()) {
+    schema.emplace("required", std::move(required));
+  }
+  return schema;
+}
+
+json::Value currentTimeOutput() {
+  return objectSchema({{"current_time", typed("string")},
+                       {"timestamp", typed("integer")},
+                       {"timezone", typed("string")},
+                       {"utc_offset", typed("string")},
+                       {"is_dst", typed("boolean")}},
+                      {"current_time", "timestamp"});
+}
+
+json::Value convertTimeOutput() {
+  auto side = objectSchema({{"timezone", typed("string")},
+                            {"datetime", typed("string")},
+                            {"utc_offset", typed("string")},
+                            {"is_dst", typed("boolean")}},
+                           {"timezone", "datetime", "utc_offset", "is_dst"});
+  return objectSchema({{"source", side}, {"target", side}, {"time_difference", typed("string")}},
+                      {"source", "target", "time_difference"});
+}
+
+json::Value subscribeOutput() {
+  return objectSchema({{"stream_id", typed("string")},
+                       {"sse_url", typed("string")},
+                       {"interval", typed("integer")},
+                       {"format", typed("string")},
+                       {"description", typed("string")},
+                       {"timezone", typed("string")}},
+                      {"stream_id", "sse_url", "interval", "format", "description"});
+}
+
+OperationOutcome runGetCurrentTime(const json::Value& data, const OperationContext&) {
+  return handleGetCurrentTimeRequest(data);
+}
+OperationOutcome runConvertTime(const json::Value& data, const OperationContext&) {
+  return handleConvertTimeRequest(data);
+}
+OperationOutcome runSubscribe(const json::Value& data, const OperationContext& context) {
+  return handleSubscribeTimeStreamRequest(data, context.StreamHost);
+}
+
+constexpr Operation kOperations[] = {
+    {"get_current_time",
+     "Returns the current time, in the server's zone or a named IANA zone, as RFC 3339 or by a "
+     "strftime-style layout.",
+     kGetCurrentTimeArguments, currentTimeOutput, runGetCurrentTime},
+    {"convert_time",
+     "Converts a time in one IANA time zone to the same instant in another, with both UTC "
+     "offsets and the difference between them.",
+     kConvertTimeArguments, convertTimeOutput, runConvertTime},
+    {"subscribe_time_stream",
+     "Returns the address of a Server-Sent Events stream that sends the current time every "
+     "interval seconds.",
+     kSubscribeArguments, subscribeOutput, runSubscribe, true},
+};
+static_assert(std::size(kOperations) <= metrics::kOperations, "every operation is counted");
+
+}  // namespace
+
+std::span<const Operation> operationTable() { return kOperations; }
+
+const Operation* findOperation(std::string_view name) {
+  for (const auto& operation : kOperations) {
+    if (operation.Name == name) {
+      return &operation;
+    }
+  }
+  return nullptr;
+}
+
+json::Value inputSchema(const Operation& operation) {
+  json::Object properties;
+  json::Array required;
+  for (const auto& argument : operation.Arguments) {
+    auto type = argument.Type == ArgumentType::kString ? "string" : "integer";
+    properties.emplace(
+        argument.Name,
+        json::Object{{"type", type}, {"description", std::string(argument.Description)}});
+    if (argument.Required) {
+      required.emplace_back(std::string(argument.Name));
+    }
+  }
+  return objectSchema(std::move(properties), std::move(required));
+}
+
+OperationOutcome runOperation(const Operation& operation, const json::Value& data,
+                              const OperationContext& context) {
+  auto outcome = operation.Run(data, context);
+  metrics::countOperation(static_cast<std::size_t>(&operation - kOperations), outcome.Success);
+  return outcome;
+}
+
+}  // namespace quenlo

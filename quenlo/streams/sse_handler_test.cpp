@@ -1,0 +1,274 @@
+#include "streams/sse_handler.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <regex>
+
+#include "app/routes.hpp"
+#include "http_server/router.hpp"
+#include "testing/captured_log.hpp"
+#include "testing/raw_client.hpp"
+
+namespace quenlo {
+namespace {
+
+using namespace quenlo::testing;
+
+// The tests' unit of `interval`: streams tick twenty times faster than in service.
+constexpr auto kTick = 50ms;
+
+const std::regex kWelcome(
+    "event: welcome\ndata: \\{\"message\": \"SSE连接已建立\", \"client_id\": "
+    "\"([0-9a-f-]{36})\"\\}\n\n");
+
+class SSETest : public ::testing::Test {
+ protected:
+  SSETest() : manager_(NewSSEManager()) { registerRoutes(router_, manager_, {.TickUnit = kTick}); }
+
+  // Opens a stream and returns its client ID once the welcome event has arrived.
+  std::string Open(RawConnection& conn, std::string_view query, std::string& seen) {
+    conn.Send("GET /sse" + std::string(query) + " HTTP/1.1\r\nHost: t\r\n\r\n");
+    seen = conn.ReadUntil("\"}\n\n", 3000ms);
+    std::smatch m;
+    auto body = seen.substr(seen.find("\r\n\r\n") + 4);
+    body = body.substr(body.find("\r\n") + 2);  // chunk size line
+    if (!std::regex_search(body, m, kWelcome)) {
+      ADD_FAILURE() << seen;
+      return {};
+    }
+    return m[1].str();
+  }
+
+  size_t CloseRecords(const std::string& id) {
+    size_t n = 0;
+    for (const auto& record : log_.Records()) {
+      n += record == "level=INFO msg=SSE连接已关闭 client_id=" + id;
+    }
+    return n;
+  }
+
+  bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds within) {
+    auto until = std::chrono::steady_clock::now() + within;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > until) {
+        return false;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+
+  CapturedLog log_;
+  std::shared_ptr<SSEManager> manager_;
+  http::Router router_;
+};
+
+TEST_F(SSETest, GreetsOverChunkedHttp11AndRegistersTheClient) {
+  TestServer server(shortLimits(), router_.AsHandler());
+  RawConnection conn(server.Port());
+  std::string seen;
+  auto id = Open(conn, "", seen);
+  auto head = seen.substr(0, seen.find("\r\n\r\n"));
+  EXPECT_NE(head.find("HTTP/1.1 200 OK\r\n"), std::string::npos);
+  EXPECT_NE(head.find("\r\nContent-Type: text/event-stream\r\n"), std::string::npos);
+  EXPECT_NE(head.find("\r\nCache-Control: no-cache\r\n"), std::string::npos);
+  EXPECT_NE(head.find("\r\nConnection: keep-alive\r\n"), std::string::npos);
+  EXPECT_NE(head.find("\r\nAccess-Control-Allow-Origin: *\r\n"), std::string::npos);
+  EXPECT_NE(head.find("\r\nTransfer-Encoding: chunked\r\n"), std::string::npos);
+  // The welcome event is 109 bytes: one chunk of hex 6d.
+  EXPECT_NE(seen.find("\r\n\r\n6d\r\nevent: welcome"), std::string::npos) << seen;
+  EXPECT_NE(manager_->Find(id), nullptr);
+  EXPECT_EQ(CloseRecords(id), 0u);
+}
+
+TEST_F(SSETest, RendersTicksInANamedZoneAndRefusesAnUnknownOne) {
+  TestServer server(shortLimits(), router_.AsHandler());
+  {
+    RawConnection conn(server.Port());
+    conn.Send("GET /sse?timezone=Nowhere%2FCity HTTP/1.1\r\nHost: t\r\n\r\n");
+    auto r = conn.ReadResponse();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Status, 400);
+    EXPECT_EQ(r->Body, "未知的时区\n");
+    EXPECT_FALSE(r->HasHeader("cache-control"));
+    EXPECT_EQ(manager_->ClientCount(), 0u);
+    EXPECT_TRUE(log_.Records().empty());
+  }
+  RawConnection conn(server.Port());
+  std::string seen;
+  Open(conn, "?interval=1&timezone=Etc%2FGMT%2B5&format=%25H%3A%25M+%25z", seen);
+  auto tick = conn.ReadUntil("}\n\n", 3000ms);
+  EXPECT_TRUE(std::regex_search(tick, std::regex(R"("current_time":"\d\d:\d\d -0500")"))) << tick;
+}
+
+TEST_F(SSETest, AQuietStreamGetsCommentLinesAndAFrequentOneNone) {
+  router_.Handle("/sse-quick", [this](http::ResponseWriter& w, http::Request& r) {
+    return handleSSE(w, r, manager_, {.TickUnit = kTick, .KeepAlive = 100ms});
+  });
+  router_.Handle("/sse-second", [this](http::ResponseWriter& w, http::Request& r) {
+    return handleSSE(w, r, manager_, {.TickUnit = kTick, .KeepAlive = 1s});
+  });
+  TestServer server(shortLimits(), router_.AsHandler());
+  {
+    // Ticks every 1 s (20 units), nothing else to say: a comment after each 100 ms of silence.
+    RawConnection conn(server.Port());
+    conn.Send("GET /sse-quick?interval=20 HTTP/1.1\r\nHost: t\r\n\r\n");
+    auto seen = conn.ReadUntil("event: time_update", 4000ms);
+    EXPECT_NE(seen.find("\r\nX-Accel-Buffering: no\r\n"), std::string::npos) << seen;
+    auto welcome = seen.find("event: welcome");
+    auto update = seen.find("event: time_update");
+    ASSERT_NE(update, std::string::npos) << seen;
+    auto between = seen.substr(welcome, update - welcome);
+    EXPECT_NE(between.find("\r\n3\r\n:\n\n\r\n"), std::string::npos) << between;
+  }
+  // A stream whose interval is no longer than the keep-alive period gets nothing but its events.
+  RawConnection conn(server.Port());
+  conn.Send("GET /sse-second?interval=1 HTTP/1.1\r\nHost: t\r\n\r\n");
+  std::string seen;
+  for (int tick = 0; tick < 3; ++tick) {
+    seen += conn.ReadUntil("event: time_update", 3000ms);
+  }
+  EXPECT_EQ(seen.find(":\n\n"), std::string::npos) << seen;
+}
+
+TEST_F(SSETest, StreamsOverHttp10WithoutChunks) {
+  TestServer server(shortLimits(), router_.AsHandler());
+  RawConnection conn(server.Port());
+  conn.Send("GET /sse?interval=1 HTTP/1.0\r\n\r\n");
+  auto seen = conn.ReadUntil("event: time_update", 3000ms);
+  auto body = seen.substr(seen.find("\r\n\r\n") + 4);
+  EXPECT_TRUE(std::regex_search(body, kWelcome));
+  EXPECT_EQ(body.rfind("event: welcome", 0), 0u) << body;
+  EXPECT_EQ(seen.find("Transfer-Encoding"), std::string::npos);
+  EXPECT_EQ(seen.find("Connection:"), std::string::npos);
+}
+
+TEST_F(SSETest, TicksOneIntervalAfterTheWelcomeWithAFallbackRendering) {
+  TestServer server(shortLimits(), router_.AsHandler());
+  RawConnection conn(server.Port());
+  std::string seen;
+  auto opened = std::chrono::steady_clock::now();
+  // A layout without conversions renders as itself: the default rendering is used, silently.
+  Open(conn, "?interval=1&format=plain+text", seen);
+  auto update = conn.ReadUntil("}\n\n", 3000ms);
+  auto elapsed = std::chrono::steady_clock::now() - opened;
+  EXPECT_GE(elapsed, kTick);
+  std::regex payload(
+      R"re(event: time_update\ndata: \{"current_time":"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d))","interval":1,"timestamp":(\d+)\}\n\n)re");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(update, m, payload)) << update;
+  EXPECT_NEAR(std::stod(m[3].str()), static_cast<double>(std::time(nullptr)), 2);
+  for (const auto& record : log_.Records()) {
+    EXPECT_EQ(record.find("ERROR"), std::string::npos) << record;
+  }
+}
+
+TEST_F(SSETest, RendersTheRequestedLayout) {
+  TestServer server(shortLimits(), router_.AsHandler());
+  RawConnection conn(server.Port());
+  std::string seen;
+  Open(conn, "?interval=1&format=%25Y-%25m-%25d+%25H:%25M:%25S", seen);
+  auto update = conn.ReadUntil("}\n\n", 3000ms);
+  EXPECT_TRUE(std::regex_search(
+      update, std::regex(R"("current_time":"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d","interval":1,)")))
+      << update;
+}
+
+TEST_F(SSETest, ADisconnectEndsTheStreamAtOnce) {
+  TestServer server(shortLimits(), router_.AsHandler());
+  RawConnection conn(server.Port());
+  std::string seen;
+  auto id = Open(conn, "?interval=100", seen);
+  ASSERT_EQ(manager_->ClientCount(), 1u);
+  conn.Close();
+  EXPECT_TRUE(WaitFor([&] { return manager_->ClientCount() == 0; }, 1000ms));
+  EXPECT_TRUE(WaitFor([&] { return CloseRecords(id) == 1; }, 1000ms));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(CloseRecords(id), 1u);
+}
+
+TEST_F(SSETest, AStreamOutlivesTheWriteLimit) {
+  TestServer server(shortLimits(), router_.AsHandler());  // 400 ms write limit
+  RawConnection conn(server.Port());
+  std::string seen;
+  Open(conn, "?interval=10", seen);
+  // Two ticks, at 500 ms and 1 s, both after the 400 ms write limit of the request.
+  std::string updates;
+  auto count = [&] {
+    size_t n = 0;
+    for (size_t pos = 0; (pos = updates.find("event: time_update", pos)) != std::string::npos;
+         ++pos) {
+      ++n;
+    }
+    return n;
+  };
+  auto until = std::chrono::steady_clock::now() + 4s;
+  while (count() < 2 && std::chrono::steady_clock::now() < until) {
+    updates += conn.ReadUntil("}\n\n", 500ms);
+  }
+  EXPECT_GE(count(), 2u) << updates;
+  EXPECT_EQ(manager_->ClientCount(), 1u);
+}
+
+TEST_F(SSETest, AClientThatStopsReadingIsCutOff) {
+  TestServer server(shortLimits(), router_.AsHandler());
+  RawConnection conn(server.Port());
+  int small = 4096;
+  setsockopt(conn.Fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  std::string seen;
+  auto id = Open(conn, "?interval=1000", seen);
+  const std::string big(std::size_t{64} * 1024, 'x');
+  auto cut = WaitFor(
+      [&] {
+        manager_->Broadcast(big);
+        return manager_->ClientCount() == 0;
+      },
+      5000ms);
+  EXPECT_TRUE(cut);
+  EXPECT_TRUE(WaitFor([&] { return CloseRecords(id) == 1; }, 1000ms));
+}
+
+TEST_F(SSETest, BroadcastMessagesAreFramedLineByLine) {
+  TestServer server(shortLimits(), router_.AsHandler());
+  RawConnection conn(server.Port());
+  std::string seen;
+  Open(conn, "?interval=1000", seen);
+  manager_->Broadcast("hello");
+  manager_->Broadcast("two\nlines\r\nevent: fake");
+  manager_->Broadcast("");
+  auto got = conn.ReadUntil("data: \n\n", 3000ms);
+  EXPECT_NE(got.find("event: broadcast\ndata: hello\n\n"), std::string::npos) << got;
+  EXPECT_NE(got.find("event: broadcast\ndata: two\ndata: lines\ndata: event: fake\n\n"),
+            std::string::npos);
+  EXPECT_NE(got.find("event: broadcast\ndata: \n\n"), std::string::npos);
+  EXPECT_LT(got.find("hello"), got.find("two"));
+}
+
+TEST_F(SSETest, ShutdownEndsOpenStreamsCleanly) {
+  TestServer server(shortLimits(), router_.AsHandler());
+  RawConnection a(server.Port());
+  RawConnection b(server.Port());
+  std::string seen;
+  auto idA = Open(a, "?interval=1", seen);
+  auto idB = Open(b, "?interval=5", seen);
+  auto ec = server.Shutdown(3000ms);
+  EXPECT_FALSE(ec) << ec.message();
+  bool closed = false;
+  auto rest = a.ReadUntilClose(2000ms, &closed);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(rest.substr(rest.size() >= 5 ? rest.size() - 5 : 0), "0\r\n\r\n");
+  EXPECT_EQ(CloseRecords(idA), 1u);
+  EXPECT_EQ(CloseRecords(idB), 1u);
+  EXPECT_EQ(manager_->ClientCount(), 0u);
+}
+
+TEST(BroadcastEvent, HasOneDataLinePerLine) {
+  EXPECT_EQ(broadcastEvent("a"), "event: broadcast\ndata: a\n\n");
+  EXPECT_EQ(broadcastEvent(""), "event: broadcast\ndata: \n\n");
+  EXPECT_EQ(broadcastEvent("a\n"), "event: broadcast\ndata: a\ndata: \n\n");
+  EXPECT_EQ(broadcastEvent("a\rb\r\nc"), "event: broadcast\ndata: a\ndata: b\ndata: c\n\n");
+}
+
+}  // namespace
+}  // namespace quenlo
