@@ -80,7 +80,7 @@ foreach(file ${every})
 endforeach()
 
 # Layers: take away, round by round, the libraries that link only libraries already taken away;
-# whatever is left links in a cycle.
+# whatever is left is in a cycle or above one.
 set(left ${libraries})
 while(left)
   set(next "")
@@ -99,7 +99,8 @@ while(left)
   list(LENGTH left before)
   list(LENGTH next after)
   if(before EQUAL after)
-    problem("these libraries link each other in a cycle: ${left}")
+    list(JOIN left ", " shown)
+    problem("these libraries link each other in a cycle, or link one that does: ${shown}")
     break()
   endif()
   set(left ${next})
