@@ -12,6 +12,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <cerrno>
 #include <future>
 #include <mutex>
 #include <random>
@@ -56,10 +57,29 @@ long freeDescriptors() {
   return open ? static_cast<long>(limit.rlim_cur) - *open : -1;
 }
 
+// Failures of one connection or of the moment, after which accepting goes on: a shortage of
+// descriptors or memory, and the new connection's own network errors, which accept(2) on Linux
+// reports and says to retry like EAGAIN. Anything else is the listener's own failure.
 bool passingAcceptError(const error_code& ec) {
-  return ec == asio::error::no_descriptors || ec.value() == ENFILE ||
-         ec == asio::error::no_buffer_space || ec == asio::error::no_memory ||
-         ec == asio::error::connection_aborted;
+  if (ec.category() != boost::system::system_category()) {
+    return false;
+  }
+  switch (ec.value()) {
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+    case ENOMEM:
+    case ECONNABORTED:
+    case ENETDOWN:
+    case EPROTO:
+    case ENOPROTOOPT:
+    case EHOSTDOWN:
+    case ENONET:
+    case EHOSTUNREACH:
+    case EOPNOTSUPP:
+    case ENETUNREACH: return true;
+    default: return false;
+  }
 }
 
 // Runs as a handler of `ctx`: nothing may escape it, or run() would take the thread, and with
@@ -158,6 +178,13 @@ asio::awaitable<error_code> Server::Impl::AcceptLoop() {
   asio::steady_timer pause(Acceptor->get_executor());
   for (;;) {
     auto [ec, socket] = co_await Acceptor->async_accept(kUseTuple);
+    if (const auto& fault = State->Options.TestHooks.AcceptFault; !ec && fault) {
+      if (auto injected = fault()) {
+        ec = injected;
+        error_code ignored;
+        socket.close(ignored);
+      }
+    }
     if (ec) {
       if (State->ShuttingDown.load()) {
         co_return make_error_code(Errc::kServerClosed);

@@ -23,6 +23,9 @@ struct ServerTestHooks {
   std::function<boost::asio::awaitable<void>()> BeforeIdleToActive;
   // Called just before a response's head is framed; may throw.
   std::function<void()> BeforeFraming;
+  // Called for each accepted connection: an error it returns stands for what accept reported
+  // instead, and the connection is dropped.
+  std::function<boost::system::error_code()> AcceptFault;
 };
 
 // What the layer reports as it serves, for metrics; empty members are not called. Each is called

@@ -773,6 +773,67 @@ void serveAtTheDescriptorLimit(const Exhaustion& row) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// accept(2) on Linux reports a new connection's pending network errors and says to retry them
+// like EAGAIN: each is recorded, counted and retried, and the server goes on serving.
+TEST_F(ServerTest, TheNewConnectionsNetworkErrorsOfAcceptAreRetried) {
+  const int retried[] = {ECONNABORTED, ENETDOWN,     EPROTO,     ENOPROTOOPT, EHOSTDOWN,
+                         ENONET,       EHOSTUNREACH, EOPNOTSUPP, ENETUNREACH};
+  const auto faults = std::size(retried);
+  std::atomic<std::size_t> accepted{0};
+  std::atomic<std::size_t> counted{0};
+  auto options = shortLimits();
+  options.TestHooks.AcceptFault = [&]() -> boost::system::error_code {
+    auto i = accepted.fetch_add(1);
+    return i < faults ? boost::system::error_code(retried[i], boost::system::system_category())
+                      : boost::system::error_code();
+  };
+  options.Observer.AcceptRetried = [&] { counted.fetch_add(1); };
+  TestServer server(options, router_.AsHandler());
+  for (std::size_t i = 0; i < faults; ++i) {
+    RawConnection dropped(server.Port());
+    bool closed = false;
+    EXPECT_EQ(dropped.ReadUntilClose(10000ms, &closed), "");
+    EXPECT_TRUE(closed) << i;
+  }
+  RawConnection conn(server.Port());
+  conn.Send(get("/health"));
+  auto reply = conn.ReadResponse(10000ms);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->Body, "OK");
+  EXPECT_EQ(counted.load(), faults);
+  auto diagnostics = server.Diagnostics();
+  for (auto errno_value : retried) {
+    auto line = "http: Accept error: " +
+                boost::system::error_code(errno_value, boost::system::system_category()).message() +
+                "; retrying in ";
+    EXPECT_NE(diagnostics.find(line), std::string::npos) << line << "\n" << diagnostics;
+  }
+}
+
+// Any other failure of accept is the listener's own, and ends serving with it.
+TEST(ServerAccept, AFailureOfTheListenerItselfEndsServing) {
+  ServerOptions options;
+  options.Address = "127.0.0.1";
+  options.Port = 0;
+  options.Threads = 2;
+  options.TestHooks.AcceptFault = [] {
+    return boost::system::error_code(EBADF, boost::system::system_category());
+  };
+  Server server(options, [](ResponseWriter& w, Request&) -> asio::awaitable<void> {
+    w.Write("OK");
+    co_return;
+  });
+  boost::system::error_code served;
+  std::thread serving([&] { served = server.Serve(); });
+  auto port = server.WaitListening();
+  ASSERT_TRUE(port);
+  RawConnection client(*port);
+  serving.join();
+  EXPECT_EQ(served, boost::system::error_code(EBADF, boost::system::system_category()))
+      << served.message();
+  EXPECT_FALSE(server.Shutdown(std::chrono::steady_clock::now() + 2s));
+}
+
 TEST(ServerDescriptors, SixteenThreadsSurviveClientsBeyondTheDescriptorLimit) {
   const Exhaustion rows[] = {
       // Room for every reactor and the listener, and a few dozen connections.
