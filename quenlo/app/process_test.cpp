@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/json/parse.hpp>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <regex>
 #include <sstream>
@@ -237,6 +239,68 @@ TEST(Process, SpeaksMcpOverStandardInputAndOutput) {
     EXPECT_TRUE(record.starts_with("time=")) << record;
   }
   EXPECT_NE(err.find("msg=MCP请求处理完成"), std::string::npos) << err;
+}
+
+// The peak resident memory of a running process, in KiB, from /proc.
+long peakResidentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) {
+      return std::stol(line.substr(6));
+    }
+  }
+  return -1;
+}
+
+// A line longer than a message may be gets one error without an id, as an unreadable one does,
+// and is skipped without being kept; the next line is answered.
+TEST(Process, StdioRefusesALineOverAMebibyteWithoutKeepingIt) {
+  auto run = runPiped({"--stdio"});
+  ASSERT_GT(run.Pid, 0);
+  constexpr std::size_t kLong = std::size_t{64} << 20;
+  std::thread writer([in = run.In] {
+    std::string chunk(std::size_t{1} << 20, 'x');
+    for (std::size_t sent = 0; sent < kLong; sent += chunk.size()) {
+      if (write(in, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) {
+        return;
+      }
+    }
+    std::string next =
+        "\n"
+        R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
+        "\n";
+    auto sent = write(in, next.data(), next.size());
+    EXPECT_EQ(sent, static_cast<ssize_t>(next.size()));
+  });
+  std::string out;
+  char buffer[4096];
+  while (std::count(out.begin(), out.end(), '\n') < 2) {
+    auto n = read(run.Out, buffer, sizeof buffer);
+    ASSERT_GT(n, 0) << out;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  writer.join();
+  auto peak = peakResidentKiB(run.Pid);
+  close(run.In);
+  out += readAll(run.Out);
+  auto err = readAll(run.Err);
+  EXPECT_EQ(exitStatus(run.Pid), 0);
+
+  auto lines = linesOf(out);
+  ASSERT_EQ(lines.size(), 2u) << out;
+  auto refusal = boost::json::parse(lines[0]).as_object();
+  EXPECT_FALSE(refusal.contains("id"));
+  EXPECT_EQ(refusal.at("error").at("code"), -32600);
+  EXPECT_EQ(refusal.at("error").at("message"), "Invalid Request: a message is at most 1 MiB");
+  EXPECT_EQ(boost::json::parse(lines[1]).at("id"), 1);
+  EXPECT_NE(err.find("msg=解析MCP消息失败"), std::string::npos) << err;
+#ifndef QUENLO_SANITIZE
+  // Far below the line's 64 MiB; the sanitizer's shadow memory would not be.
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, 32 * 1024) << "KiB at the peak";
+#else
+  (void)peak;
+#endif
 }
 
 TEST(Process, StdioEndsWithStatusZeroOnSigtermAndSigint) {

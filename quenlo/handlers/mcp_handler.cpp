@@ -13,9 +13,6 @@
 namespace quenlo {
 namespace {
 
-// The same cap as the submit endpoint's first value.
-constexpr std::size_t kMaxMessageBytes = 1048576;
-
 struct Refusal {
   int Status;
   int Code;
@@ -35,8 +32,9 @@ boost::asio::awaitable<boost::system::result<std::string, Refusal>> readMessageB
     if (piece->End) {
       co_return body;
     }
-    if (body.size() + piece->Data.size() > kMaxMessageBytes) {
-      co_return Refusal{413, mcp::kInvalidRequest, "Invalid Request: a message is at most 1 MiB"};
+    // The same cap as the submit endpoint's first value.
+    if (body.size() + piece->Data.size() > mcp::kMaxMessageBytes) {
+      co_return Refusal{413, mcp::kInvalidRequest, std::string(mcp::kMessageTooLarge)};
     }
     body += piece->Data;
   }

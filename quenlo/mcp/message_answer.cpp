@@ -183,6 +183,13 @@ Answer answerLegacy(const Message& message, const boost::json::object& params,
 
 }  // namespace
 
+Answer tooLargeAnswer() {
+  auto answer = replied(413, errorReply(nullptr, kInvalidRequest, kMessageTooLarge), {});
+  answer.Failure = kMessageTooLarge;
+  answer.Refused = true;
+  return answer;
+}
+
 Answer answerMessage(std::string_view body, const Transport& transport) {
   auto read = readMessage(body);
   if (!read) {

@@ -3,6 +3,7 @@
 // framing, headers and statuses.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,12 @@ struct Answer {
   std::string Failure;   // set when the answer reports an error (a JSON-RPC error or isError)
   bool Refused = false;  // the body is not a message we take (parse error, invalid request)
 };
+
+// The largest message either transport reads, and what a longer one gets, unread: an invalid
+// request without an id (413 over HTTP).
+inline constexpr std::size_t kMaxMessageBytes = 1048576;
+inline constexpr std::string_view kMessageTooLarge = "Invalid Request: a message is at most 1 MiB";
+[[nodiscard]] Answer tooLargeAnswer();
 
 // Answers one body. A request of 2026-07-28 (its params._meta names the revision) is checked
 // as that revision says; any other, initialize included, as the 2025 revisions say. A

@@ -13,6 +13,7 @@
 #include "log/request_id.hpp"
 #include "mcp/message_answer.hpp"
 #include "mcp/records.hpp"
+#include "stdio/line_splitter.hpp"
 
 namespace quenlo {
 namespace {
@@ -34,12 +35,24 @@ bool writeAll(std::string_view bytes) {
 
 enum class LineOutcome { kAnswered, kOutputGone, kNoRandomSource };
 
-// One line, one message: its answer on one line, none for a notification.
-LineOutcome answerLine(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') {
-    line.remove_suffix(1);
+// Records the message, writes its answer on one line (none for a notification), records its
+// completion.
+LineOutcome answerWith(const std::string& requestID, const mcp::Answer& answer) {
+  mcp::recordFailure(requestID, answer);
+  if (!answer.Body.empty() && !writeAll(answer.Body + "\n")) {
+    return LineOutcome::kOutputGone;
   }
-  if (line.find_first_not_of(" \t") == std::string_view::npos) {
+  mcp::recordCompletion(requestID, answer);
+  return LineOutcome::kAnswered;
+}
+
+// One message, or a line too long to be one when `line` is null.
+LineOutcome answerLine(const std::string_view* line) {
+  std::string_view text = line != nullptr ? *line : std::string_view();
+  if (!text.empty() && text.back() == '\r') {
+    text.remove_suffix(1);
+  }
+  if (line != nullptr && text.find_first_not_of(" \t") == std::string_view::npos) {
     return LineOutcome::kAnswered;
   }
   auto& logger = log::defaultLogger();
@@ -49,14 +62,13 @@ LineOutcome answerLine(std::string_view line) {
     return LineOutcome::kNoRandomSource;
   }
   logger.Info("处理MCP请求", {log::text("request_id", *requestID)});
-  auto answer =
-      mcp::answerMessage(line, mcp::Transport{.Http = false, .Tools = {.Streams = false}});
-  mcp::recordFailure(*requestID, answer);
-  if (!answer.Body.empty() && !writeAll(answer.Body + "\n")) {
-    return LineOutcome::kOutputGone;
+  if (line == nullptr || text.size() > mcp::kMaxMessageBytes) {
+    return answerWith(*requestID, mcp::tooLargeAnswer());
   }
-  mcp::recordCompletion(*requestID, answer);
-  return LineOutcome::kAnswered;
+  return answerWith(*requestID, mcp::answerMessage(text, mcp::Transport{
+                                                             .Http = false,
+                                                             .Tools = {.Streams = false},
+                                                         }));
 }
 
 // The exit status for a line that ended the session.
@@ -72,8 +84,14 @@ int serveStdio() {
   pthread_sigmask(SIG_BLOCK, &stops, nullptr);
   int signals = signalfd(-1, &stops, SFD_CLOEXEC);
 
-  std::string pending;
+  // Room for a line's carriage return beyond the longest message.
+  LineSplitter lines(mcp::kMaxMessageBytes + 1);
   char buffer[65536];
+  auto outcome = LineOutcome::kAnswered;
+  auto onPiece = [&outcome](const LineSplitter::Piece& piece) {
+    outcome = answerLine(piece.Kind == LineSplitter::Piece::Kind::kLine ? &piece.Line : nullptr);
+    return outcome == LineOutcome::kAnswered;
+  };
   for (;;) {
     pollfd ready[2] = {{STDIN_FILENO, POLLIN, 0}, {signals, POLLIN, 0}};
     if (poll(ready, signals >= 0 ? 2 : 1, -1) < 0) {
@@ -91,18 +109,12 @@ int serveStdio() {
     }
     if (n <= 0) {
       // The end of input: a last line without its line feed is still a message.
-      return exitStatus(answerLine(pending));
+      auto rest = lines.Rest();
+      return exitStatus(answerLine(&rest));
     }
-    pending.append(buffer, static_cast<std::size_t>(n));
-    std::size_t start = 0;
-    for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
-      auto outcome = answerLine(std::string_view(pending).substr(start, end - start));
-      if (outcome != LineOutcome::kAnswered) {
-        return exitStatus(outcome);
-      }
-      start = end + 1;
+    if (!lines.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), onPiece)) {
+      return exitStatus(outcome);
     }
-    pending.erase(0, start);
   }
 }
 
