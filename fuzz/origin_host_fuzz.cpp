@@ -34,7 +34,7 @@ bool referenceAuthority(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
-  if (quenlo::mcp::isAllowedOrigin(&text) != referenceOrigin(text)) {
+  if (quenlo::mcp::isAllowedOrigin(std::string_view(text)) != referenceOrigin(text)) {
     __builtin_trap();
   }
   if (quenlo::url::isHostAndPort(text) && !referenceAuthority(text)) {

@@ -252,6 +252,80 @@ long peakResidentKiB(pid_t pid) {
   return -1;
 }
 
+// The resident memory of a running process, in KiB, from /proc.
+long residentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) {
+      return std::stol(line.substr(6));
+    }
+  }
+  return -1;
+}
+
+// A head of 1 MiB in 262,000 empty fields, for `target`.
+std::string largeHead(std::string_view target) {
+  std::string head = "GET " + std::string(target) + " HTTP/1.1\r\nHost: x\r\n";
+  for (int i = 0; i < 262000; ++i) {
+    head += "a:\r\n";
+  }
+  return head + "\r\n";
+}
+
+// Neither a stream nor an idle kept-alive connection keeps anything of the size of the head
+// that opened it: the resident memory grows by far less than a head for each more of them.
+TEST(Process, ConnectionsKeepNothingOfALargeHead) {
+  auto server = startServer();
+  std::vector<std::unique_ptr<RawConnection>> open;
+  auto openStreams = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      auto& c = open.emplace_back(std::make_unique<RawConnection>(8080));
+      ASSERT_TRUE(c->Send(largeHead("/sse?interval=100")));
+      ASSERT_NE(c->ReadUntil("event: welcome", 10000ms).find("SSE连接已建立"), std::string::npos);
+    }
+  };
+  auto openIdle = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      auto& c = open.emplace_back(std::make_unique<RawConnection>(8080));
+      ASSERT_TRUE(c->Send(largeHead("/health")));
+      auto reply = c->ReadResponse(10000ms);
+      ASSERT_TRUE(reply);
+      ASSERT_EQ(reply->Body, "OK");
+    }
+  };
+  // What the allocator keeps once is not counted: only the growth from the first ten on.
+  openStreams(10);
+  auto streamsBefore = residentKiB(server->Pid());
+  openStreams(20);
+  auto streamsAfter = residentKiB(server->Pid());
+  openIdle(10);
+  auto idleBefore = residentKiB(server->Pid());
+  openIdle(20);
+  auto idleAfter = residentKiB(server->Pid());
+  ASSERT_GT(streamsBefore, 0);
+#ifndef QUENLO_SANITIZE
+  // A head held whole costs 16 MiB here; the sanitizer's shadow memory and quarantine would not
+  // let the bound hold.
+  EXPECT_LT((streamsAfter - streamsBefore) / 20, 1024) << "KiB per stream";
+  EXPECT_LT((idleAfter - idleBefore) / 20, 1024) << "KiB per idle connection";
+#else
+  (void)streamsAfter;
+  (void)idleAfter;
+  (void)idleBefore;
+#endif
+  // Still serving, and the streams still stream.
+  RawConnection probe(8080);
+  ASSERT_TRUE(probe.Send("GET /health HTTP/1.1\r\nHost: x\r\n\r\n"));
+  auto reply = probe.ReadResponse();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->Body, "OK");
+  open.clear();
+  server->Signal(SIGTERM);
+  auto status = server->WaitExit(5000ms);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0);
+}
+
 // A line longer than a message may be gets one error without an id, as an unreadable one does,
 // and is skipped without being kept; the next line is answered.
 TEST(Process, StdioRefusesALineOverAMebibyteWithoutKeepingIt) {

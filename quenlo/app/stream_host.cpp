@@ -6,9 +6,8 @@
 namespace quenlo {
 
 std::string_view streamHost(const http::Request& r) {
-  const auto* host = r.Fields().Get("Host");
-  return host != nullptr && url::isHostAndPort(*host) ? std::string_view(*host)
-                                                      : kDefaultStreamHost;
+  auto host = r.Fields().Get("Host");
+  return host && url::isHostAndPort(*host) ? *host : kDefaultStreamHost;
 }
 
 }  // namespace quenlo

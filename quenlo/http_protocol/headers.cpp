@@ -17,32 +17,74 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+namespace {
+
+// A field list that grew past this is given back when cleared, so that one large head is not
+// paid for by every later request of its connection.
+constexpr std::size_t kKeptTextBytes = 4096;
+constexpr std::size_t kKeptFields = 64;
+
+}  // namespace
+
 void Headers::Set(std::string_view name, std::string_view value) {
   Del(name);
   Add(name, value);
 }
 
 void Headers::Add(std::string_view name, std::string_view value) {
-  fields_.emplace_back(std::string(name), std::string(value));
+  starts_.push_back(static_cast<std::uint32_t>(text_.size()));
+  text_.append(name);
+  text_.push_back(':');
+  text_.append(value);
+}
+
+Field Headers::At(std::size_t index) const {
+  std::size_t begin = starts_[index];
+  std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] : text_.size();
+  std::string_view field(text_.data() + begin, end - begin);
+  auto colon = field.find(':');
+  return {field.substr(0, colon), field.substr(colon + 1)};
 }
 
 void Headers::Del(std::string_view name) {
-  std::erase_if(fields_, [&](const auto& f) { return equalsIgnoreCase(f.first, name); });
-}
-
-const std::string* Headers::Get(std::string_view name) const {
-  for (const auto& f : fields_) {
-    if (equalsIgnoreCase(f.first, name)) {
-      return &f.second;
+  if (Count(name) == 0) {
+    return;
+  }
+  Headers kept;
+  for (const auto& [n, v] : *this) {
+    if (!equalsIgnoreCase(n, name)) {
+      kept.Add(n, v);
     }
   }
-  return nullptr;
+  *this = std::move(kept);
+}
+
+std::optional<std::string_view> Headers::Get(std::string_view name) const {
+  for (const auto& [n, v] : *this) {
+    if (equalsIgnoreCase(n, name)) {
+      return v;
+    }
+  }
+  return std::nullopt;
 }
 
 std::size_t Headers::Count(std::string_view name) const {
-  return static_cast<std::size_t>(std::count_if(fields_.begin(), fields_.end(), [&](const auto& f) {
-    return equalsIgnoreCase(f.first, name);
-  }));
+  std::size_t n = 0;
+  for (const auto& field : *this) {
+    n += equalsIgnoreCase(field.Name, name) ? 1 : 0;
+  }
+  return n;
+}
+
+void Headers::Clear() {
+  text_.clear();
+  starts_.clear();
+  if (text_.capacity() > kKeptTextBytes) {
+    std::string().swap(text_);
+  }
+  if (starts_.capacity() > kKeptFields) {
+    std::vector<std::uint32_t>().swap(starts_);
+  }
 }
 
 std::string_view trimBlanks(std::string_view text) {

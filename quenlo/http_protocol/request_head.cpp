@@ -122,7 +122,7 @@ namespace {
 // Each comma-separated element of every Content-Length field must be the same decimal number.
 std::optional<std::uint64_t> contentLength(const Headers& fields) {
   std::optional<std::uint64_t> length;
-  for (const auto& [name, value] : fields.Fields()) {
+  for (const auto& [name, value] : fields) {
     if (!equalsIgnoreCase(name, "Content-Length")) {
       continue;
     }
@@ -149,7 +149,7 @@ std::optional<std::uint64_t> contentLength(const Headers& fields) {
 // The last transfer coding named by all Transfer-Encoding fields together.
 std::string_view lastCoding(const Headers& fields) {
   std::string_view last;
-  for (const auto& [name, value] : fields.Fields()) {
+  for (const auto& [name, value] : fields) {
     if (!equalsIgnoreCase(name, "Transfer-Encoding")) {
       continue;
     }
@@ -168,6 +168,29 @@ std::string_view lastCoding(const Headers& fields) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::size_t kKeptTextBytes = 4096;
+
+void release(std::string& text, bool keepContent) {
+  if (!keepContent) {
+    text.clear();
+  }
+  if (text.capacity() > kKeptTextBytes) {
+    text.shrink_to_fit();
+  }
+}
+
+}  // namespace
+
+void releaseHead(RequestHead& head) {
+  release(head.Target, false);
+  release(head.RawQuery, false);
+  head.Fields.Clear();
+  release(head.Method, true);
+  release(head.Path, true);
+}
+
 std::optional<HeadRefusal> validateHead(RequestHead& head) {
   if (head.Version != 10 && head.Version != 11) {
     return HeadRefusal{400, "unsupported protocol version"};
@@ -181,8 +204,8 @@ std::optional<HeadRefusal> validateHead(RequestHead& head) {
       return HeadRefusal{400, "too many Host headers"};
     }
   }
-  bool hasCoding = head.Fields.Get("Transfer-Encoding") != nullptr;
-  bool hasLength = head.Fields.Get("Content-Length") != nullptr;
+  bool hasCoding = head.Fields.Get("Transfer-Encoding").has_value();
+  bool hasLength = head.Fields.Get("Content-Length").has_value();
   if (hasCoding && hasLength) {
     return HeadRefusal{400, "both Content-Length and Transfer-Encoding"};
   }
@@ -201,7 +224,7 @@ std::optional<HeadRefusal> validateHead(RequestHead& head) {
     head.Framing = BodyFraming::kLength;
     head.ContentLength = *length;
   }
-  if (const auto* expect = head.Fields.Get("Expect")) {
+  if (auto expect = head.Fields.Get("Expect")) {
     head.ExpectContinue = head.Version >= 11 && equalsIgnoreCase(*expect, "100-continue");
   }
   if (head.IsAsterisk()) {

@@ -32,6 +32,10 @@ struct RequestHead {
   [[nodiscard]] bool IsHead() const { return Method == "HEAD"; }
 };
 
+// Gives back what a large head took: its fields, target and query are empty after, its method,
+// path and framing kept; small buffers stay for the next head.
+void releaseHead(RequestHead& head);
+
 // Why a request gets the layer's plain error reply instead of a handler.
 struct HeadRefusal {
   int Status = 400;

@@ -43,7 +43,7 @@ TEST(RequestHead, TakesTheHeadAndNoByteOfTheBodyWhateverTheSplit) {
     EXPECT_EQ(r.Taken, head.size());
     EXPECT_EQ(r.Head.Method, "POST");
     EXPECT_EQ(r.Head.Target, "/mcp/v1/submit?x=1");
-    ASSERT_NE(r.Head.Fields.Get("transfer-encoding"), nullptr);
+    ASSERT_TRUE(r.Head.Fields.Get("transfer-encoding"));
   }
 }
 

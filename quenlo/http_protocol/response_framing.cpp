@@ -65,16 +65,16 @@ bool decideClose(const RequestHead& request, const Headers& response, bool frame
   if (framedByClose || shuttingDown) {
     return true;
   }
-  const auto* asked = request.Fields.Get("Connection");
+  auto asked = request.Fields.Get("Connection");
   if (request.Version >= 11) {
-    if (asked != nullptr && hasToken(*asked, "close")) {
+    if (asked && hasToken(*asked, "close")) {
       return true;
     }
-  } else if (asked == nullptr || !hasToken(*asked, "keep-alive")) {
+  } else if (!asked || !hasToken(*asked, "keep-alive")) {
     return true;
   }
-  const auto* own = response.Get("Connection");
-  return own != nullptr && hasToken(*own, "close");
+  auto own = response.Get("Connection");
+  return own && hasToken(*own, "close");
 }
 
 ResponseFraming appendResponseHead(std::string& out, const ResponseHeadInput& in) {
@@ -90,8 +90,7 @@ ResponseFraming appendResponseHead(std::string& out, const ResponseHeadInput& in
 
   const bool hasBody = bodyAllowed(in.Status);
   std::string_view contentType;
-  if (hasBody && in.Fields.Get("Content-Type") == nullptr &&
-      (!in.Body.empty() || in.UnsentBodyLength > 0)) {
+  if (hasBody && !in.Fields.Get("Content-Type") && (!in.Body.empty() || in.UnsentBodyLength > 0)) {
     contentType = sniffContentType(in.Body);
   }
   ResponseFraming framing;
@@ -99,8 +98,7 @@ ResponseFraming appendResponseHead(std::string& out, const ResponseHeadInput& in
   bool dropLength = false;
   bool framedByClose = false;
   if (in.Complete) {
-    if (hasBody && in.Fields.Get("Content-Length") == nullptr &&
-        in.Fields.Get("Transfer-Encoding") == nullptr) {
+    if (hasBody && !in.Fields.Get("Content-Length") && !in.Fields.Get("Transfer-Encoding")) {
       contentLength = in.UnsentBodyLength + in.Body.size();
     }
   } else if (hasBody && !head) {
@@ -117,7 +115,7 @@ ResponseFraming appendResponseHead(std::string& out, const ResponseHeadInput& in
     connection = "keep-alive";
   }
   const bool dropConnection = framing.CloseAfter || !http11;
-  for (const auto& [name, value] : in.Fields.Fields()) {
+  for (const auto& [name, value] : in.Fields) {
     if ((dropLength && equalsIgnoreCase(name, "Content-Length")) ||
         (framing.Chunked && equalsIgnoreCase(name, "Transfer-Encoding")) ||
         (dropConnection && equalsIgnoreCase(name, "Connection"))) {

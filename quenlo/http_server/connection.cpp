@@ -23,6 +23,8 @@ constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
 // does not reset the connection under the reply.
 constexpr auto kLingerTime = std::chrono::milliseconds(500);
 constexpr std::size_t kMaxLingerBytes = std::size_t{256} * 1024;
+// The buffer that replies are composed in is kept for the next request up to this size.
+constexpr std::size_t kKeptWireBytes = std::size_t{16} * 1024;
 
 std::string formatAddress(const tcp::endpoint& ep) {
   auto address = ep.address();
@@ -95,11 +97,9 @@ void Connection::EndStreamForShutdown() {
 
 void Connection::WatchPeer(Exchange& watcher) {
   watcher_ = &watcher;
-  // A handler that waits may wait long (an event stream): while the peer sends nothing, the
-  // watch holds no read buffer and no coroutine, only a readiness wait.
-  if (input_.size() == 0) {
-    input_.shrink_to_fit();
-  }
+  // A handler that waits may wait long (an event stream): the watch holds no read buffer
+  // beyond what has arrived, and no coroutine, only a readiness wait.
+  input_.shrink_to_fit();
   socket_.async_wait(asio::socket_base::wait_read,
                      [c = shared_from_this()](error_code ec) { c->OnPeerReadable(ec); });
 }
@@ -287,6 +287,12 @@ asio::awaitable<void> Connection::Cycle(std::shared_ptr<Connection> self) {
   for (bool first = true;; first = false) {
     // Idle: the next request's time limit starts with its first four bytes.
     if (!first) {
+      // An idle connection keeps nothing of the size of the request before.
+      releaseHead(head);
+      input_.shrink_to_fit();
+      if (wire_.capacity() > kKeptWireBytes) {
+        std::string().swap(wire_);
+      }
       state_.store(ConnectionState::kIdle);
       auto idleUntil = Clock::now() + options.IdleTimeout;
       while (input_.size() < 4) {

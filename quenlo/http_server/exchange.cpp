@@ -233,6 +233,8 @@ asio::awaitable<error_code> Exchange::Flush() {
   if (phase_ == ResponsePhase::kBuffering) {
     phase_ = ResponsePhase::kStreaming;
     responseFields_ = Headers();  // sent; changes would have no effect now
+    // A streaming response may last long: it keeps nothing of its request's head.
+    releaseHead(head_);
   }
   auto ec = co_await connection_.WriteAll(wire_, deadline);
   NoteSent(ec);

@@ -20,7 +20,7 @@ class Connection;
 // What the connection lends the exchange for one request: the head, the body's decoder and the
 // buffer that responses are composed in, which keeps its capacity for the next request.
 struct ExchangeBuffers {
-  const RequestHead& Head;
+  RequestHead& Head;
   BodyDecoder& Body;
   std::string& Wire;
 };
@@ -106,7 +106,7 @@ class Exchange final : public Request, public ResponseWriter {
   void AppendHead(std::string& out, bool complete);
 
   Connection& connection_;
-  const RequestHead& head_;
+  RequestHead& head_;
   BodyDecoder& body_;
   std::string& wire_;
   Clock::time_point readDeadline_;

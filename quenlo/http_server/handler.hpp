@@ -31,7 +31,9 @@ class Request {
   [[nodiscard]] virtual bool HasQuery() const = 0;
   // 10 for HTTP/1.0, 11 for HTTP/1.1.
   [[nodiscard]] virtual int Version() const = 0;
-  // The request's header fields.
+  // The request's header fields. The fields, the target and the query are the handler's until
+  // its response's head goes out with a Flush: a response that streams keeps nothing of them,
+  // and a handler that streams reads what it needs of them first.
   [[nodiscard]] virtual const Headers& Fields() const = 0;
   [[nodiscard]] virtual std::string_view RemoteAddress() const = 0;
 

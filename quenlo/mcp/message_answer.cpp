@@ -117,7 +117,7 @@ Answer answerModern(const Message& message, const boost::json::object& params,
     return failed(message, 400, kInvalidParams, "Invalid params: " + meta.error());
   }
   if (transport.Http) {
-    if (transport.ProtocolVersion == nullptr ||
+    if (!transport.ProtocolVersion ||
         headerValue(*transport.ProtocolVersion) != meta->ProtocolVersion) {
       return failed(
           message, 400, kHeaderMismatch,
@@ -151,13 +151,14 @@ Answer answerModern(const Message& message, const boost::json::object& params,
 
 // An MCP-Protocol-Version of neither era that we speak, on a message of the 2025 revisions.
 bool unspokenLegacyVersion(const Transport& transport) {
-  return transport.ProtocolVersion != nullptr && !isSpokenVersion(transport.ProtocolVersion) &&
+  return transport.ProtocolVersion && !isSpokenVersion(transport.ProtocolVersion) &&
          !isModernHeader(transport.ProtocolVersion);
 }
 
 Answer refuseLegacyVersion(const Message& message, const Transport& transport) {
-  return failed(message, 400, kServerError,
-                "Bad Request: unsupported protocol version " + *transport.ProtocolVersion);
+  return failed(
+      message, 400, kServerError,
+      "Bad Request: unsupported protocol version " + std::string(*transport.ProtocolVersion));
 }
 
 // The 2025 revisions, as they have always been answered.
@@ -209,7 +210,7 @@ Answer answerMessage(std::string_view body, const Transport& transport) {
     return failed(message, 200, kInvalidParams, "Invalid params: params must be an object");
   }
   const auto& params = message.Params.is_object() ? message.Params.get_object() : kNoParams;
-  switch (classifyRequest(params, transport.Http ? transport.ProtocolVersion : nullptr)) {
+  switch (classifyRequest(params, transport.Http ? transport.ProtocolVersion : std::nullopt)) {
     case Era::kModern: return answerModern(message, params, transport);
     case Era::kModernHeaderWithoutMeta:
       return failed(message, 400, kInvalidParams,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,9 +21,9 @@ inline constexpr std::string_view kModernVersions[] = {"2026-07-28"};
 struct Transport {
   // MCP's HTTP fields (MCP-Protocol-Version, Mcp-Method, Mcp-Name); null when absent, and
   // always over standard input and output.
-  const std::string* ProtocolVersion = nullptr;
-  const std::string* Method = nullptr;
-  const std::string* Name = nullptr;
+  std::optional<std::string_view> ProtocolVersion{};
+  std::optional<std::string_view> Method{};
+  std::optional<std::string_view> Name{};
   bool Http = true;
   ToolScope Tools{};
 };

@@ -302,14 +302,17 @@ struct Fields {
 };
 
 Answer answerOverHttp(const std::string& body, const Fields& f, std::string_view method) {
-  std::string version = f.Version != nullptr ? f.Version : "";
+  auto field = [](const char* value) {
+    return value != nullptr ? std::optional<std::string_view>(value) : std::nullopt;
+  };
   std::string methodField = f.Method != nullptr ? f.Method : std::string(method);
-  std::string name = f.Name != nullptr ? f.Name : "";
-  return answerMessage(body, Transport{.ProtocolVersion = f.Version != nullptr ? &version : nullptr,
-                                       .Method = f.OmitMethod ? nullptr : &methodField,
-                                       .Name = f.Name != nullptr ? &name : nullptr,
-                                       .Http = true,
-                                       .Tools = {.Streams = true, .StreamHost = "h"}});
+  return answerMessage(
+      body, Transport{.ProtocolVersion = field(f.Version),
+                      .Method = f.OmitMethod ? std::nullopt
+                                             : std::optional<std::string_view>(methodField),
+                      .Name = field(f.Name),
+                      .Http = true,
+                      .Tools = {.Streams = true, .StreamHost = "h"}});
 }
 
 // The era comes from the body; then _meta, the version field, the version spoken, the method
@@ -468,10 +471,12 @@ TEST(ModernEra, RequestsWithoutMetaFollowThe2025Revisions) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Body);
-    std::string version = row.VersionField != nullptr ? row.VersionField : "";
     auto answer = answerMessage(
-        row.Body, Transport{.ProtocolVersion = row.VersionField != nullptr ? &version : nullptr,
-                            .Tools = {.Streams = true, .StreamHost = "h"}});
+        row.Body,
+        Transport{.ProtocolVersion = row.VersionField != nullptr
+                                         ? std::optional<std::string_view>(row.VersionField)
+                                         : std::nullopt,
+                  .Tools = {.Streams = true, .StreamHost = "h"}});
     EXPECT_EQ(answer.Status, row.Status);
     auto reply = replyOf(answer);
     EXPECT_EQ(reply.at("id"), 1);

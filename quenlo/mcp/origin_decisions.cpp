@@ -12,7 +12,7 @@ int main() {
     for (std::size_t i = 0; i + 1 < line.size(); i += 2) {
       origin.push_back(static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16)));
     }
-    std::cout << (quenlo::mcp::isAllowedOrigin(&origin) ? '1' : '0') << '\n';
+    std::cout << (quenlo::mcp::isAllowedOrigin(std::string_view(origin)) ? '1' : '0') << '\n';
   }
   return 0;
 }

@@ -72,19 +72,20 @@ std::optional<std::string> base64Decode(std::string_view text) {
 
 }  // namespace
 
-Era classifyRequest(const boost::json::object& params, const std::string* versionHeader) {
+Era classifyRequest(const boost::json::object& params,
+                    std::optional<std::string_view> versionHeader) {
   const auto* meta = metaOf(params);
   if (meta != nullptr && meta->contains(kProtocolVersionKey)) {
     return Era::kModern;
   }
-  if (versionHeader != nullptr && isModernDate(headerValue(*versionHeader))) {
+  if (versionHeader && isModernDate(headerValue(*versionHeader))) {
     return Era::kModernHeaderWithoutMeta;
   }
   return Era::kLegacy;
 }
 
-bool isModernHeader(const std::string* versionHeader) {
-  return versionHeader != nullptr && isModernDate(headerValue(*versionHeader));
+bool isModernHeader(std::optional<std::string_view> versionHeader) {
+  return versionHeader && isModernDate(headerValue(*versionHeader));
 }
 
 bool isModernVersion(std::string_view version) {
@@ -139,9 +140,9 @@ std::string headerValue(std::string_view field) {
 }
 
 std::optional<std::string> headerMismatch(const Message& message, const boost::json::object& params,
-                                          const std::string* methodField,
-                                          const std::string* nameField) {
-  if (methodField == nullptr || headerValue(*methodField) != message.Method) {
+                                          std::optional<std::string_view> methodField,
+                                          std::optional<std::string_view> nameField) {
+  if (!methodField || headerValue(*methodField) != message.Method) {
     return "Mcp-Method must be the request's method " + message.Method;
   }
   if (message.Method == "tools/call") {
@@ -150,7 +151,7 @@ std::optional<std::string> headerMismatch(const Message& message, const boost::j
     if (name != nullptr && name->is_string()) {
       tool = name->get_string();
     }
-    if (nameField == nullptr || headerValue(*nameField) != tool) {
+    if (!nameField || headerValue(*nameField) != tool) {
       return "Mcp-Name must be the tool the request calls, " + std::string(tool);
     }
   }

@@ -21,10 +21,10 @@ enum class Era {
 // As the revision and the official SDK classify: by the body's params._meta; the header alone
 // never makes a request modern, but a modern one on a request without _meta is refused.
 [[nodiscard]] Era classifyRequest(const boost::json::object& params,
-                                  const std::string* versionHeader);
+                                  std::optional<std::string_view> versionHeader);
 
 // An MCP-Protocol-Version of the stateless era, spoken or not: a date from 2026-07-28 on.
-[[nodiscard]] bool isModernHeader(const std::string* versionHeader);
+[[nodiscard]] bool isModernHeader(std::optional<std::string_view> versionHeader);
 
 // A revision of the stateless era that we speak.
 [[nodiscard]] bool isModernVersion(std::string_view version);
@@ -46,7 +46,7 @@ struct RequestMeta {
 // What does not match, or nullopt.
 [[nodiscard]] std::optional<std::string> headerMismatch(const Message& message,
                                                         const boost::json::object& params,
-                                                        const std::string* methodField,
-                                                        const std::string* nameField);
+                                                        std::optional<std::string_view> methodField,
+                                                        std::optional<std::string_view> nameField);
 
 }  // namespace quenlo::mcp

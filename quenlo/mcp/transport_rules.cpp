@@ -6,8 +6,8 @@
 
 namespace quenlo::mcp {
 
-bool isAllowedOrigin(const std::string* origin) {
-  if (origin == nullptr) {
+bool isAllowedOrigin(std::optional<std::string_view> origin) {
+  if (!origin) {
     return true;
   }
   // Read strictly and whole: a lenient parser may report a prefix of the host
@@ -20,8 +20,8 @@ bool isAllowedOrigin(const std::string* origin) {
          read->Host == "[::1]";
 }
 
-bool isSpokenVersion(const std::string* version) {
-  if (version == nullptr) {
+bool isSpokenVersion(std::optional<std::string_view> version) {
+  if (!version) {
     return true;
   }
   for (auto spoken : kProtocolVersions) {

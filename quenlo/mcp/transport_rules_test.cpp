@@ -8,7 +8,7 @@ namespace quenlo::mcp {
 namespace {
 
 TEST(IsAllowedOrigin, AllowsOnlyThisMachineAndRequestsWithoutAnOrigin) {
-  EXPECT_TRUE(isAllowedOrigin(nullptr));
+  EXPECT_TRUE(isAllowedOrigin(std::nullopt));
   struct Row {
     const char* Origin;
     bool Allowed;
@@ -78,20 +78,17 @@ TEST(IsAllowedOrigin, AllowsOnlyThisMachineAndRequestsWithoutAnOrigin) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Origin);
-    std::string origin = row.Origin;
-    EXPECT_EQ(isAllowedOrigin(&origin), row.Allowed);
+    EXPECT_EQ(isAllowedOrigin(std::string_view(row.Origin)), row.Allowed);
   }
 }
 
 TEST(IsSpokenVersion, NamesTheThreeRevisions) {
-  EXPECT_TRUE(isSpokenVersion(nullptr));
+  EXPECT_TRUE(isSpokenVersion(std::nullopt));
   for (const char* version : {"2025-11-25", "2025-06-18", "2025-03-26"}) {
-    std::string v = version;
-    EXPECT_TRUE(isSpokenVersion(&v)) << version;
+    EXPECT_TRUE(isSpokenVersion(std::string_view(version))) << version;
   }
   for (const char* version : {"2024-11-05", "2099-01-01", "", "2025-11-25 "}) {
-    std::string v = version;
-    EXPECT_FALSE(isSpokenVersion(&v)) << version;
+    EXPECT_FALSE(isSpokenVersion(std::string_view(version))) << version;
   }
 }
 

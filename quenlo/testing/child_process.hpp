@@ -26,6 +26,7 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
+  [[nodiscard]] pid_t Pid() const { return pid_; }
   void Signal(int sig) const;
   // The exit status once the process has ended within `timeout`; -1 when a signal ended it.
   std::optional<int> WaitExit(std::chrono::milliseconds timeout);
