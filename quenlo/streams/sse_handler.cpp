@@ -15,6 +15,7 @@
 #include "metrics/counters.hpp"
 #include "operations/stream_interval.hpp"
 #include "streams/tick_wheel.hpp"
+#include "timefmt/prepared_layout.hpp"
 #include "timefmt/time_format.hpp"
 #include "timefmt/zone_database.hpp"
 #include "url/encoding.hpp"
@@ -51,17 +52,17 @@ std::string welcomeEvent(const std::string& clientID) {
          "\"}\n\n";
 }
 
-std::string timeUpdateEvent(const timefmt::Moment& moment, std::string_view format,
+using SharedLayout = std::shared_ptr<timefmt::PreparedLayout>;
+
+// Two streams' layouts render every moment alike.
+bool sameLayout(const SharedLayout& a, const SharedLayout& b) {
+  return a == b || (a->AlwaysDefault() && b->AlwaysDefault()) ||
+         (a->Hash() == b->Hash() && a->Text() == b->Text());
+}
+
+std::string timeUpdateEvent(const timefmt::Moment& moment, timefmt::PreparedLayout& layout,
                             std::int64_t interval, std::string& rendering) {
-  rendering.clear();
-  if (!format.empty()) {
-    if (auto laid = timefmt::formatTime(moment, format)) {
-      rendering = std::move(*laid);
-    }
-  }
-  if (rendering.empty()) {
-    rendering = timefmt::defaultRendering(moment);
-  }
+  layout.Render(moment, rendering);
   std::string event = "event: time_update\ndata: {\"current_time\":";
   json::appendString(event, rendering);
   event += ",\"interval\":";
@@ -79,40 +80,42 @@ class EventsOfTheSecond {
   struct Event {
     const timefmt::NamedZone* Zone;
     std::int64_t Interval;
-    std::string Format;
+    SharedLayout Layout;
     std::string Rendering;
     std::string Text;
   };
 
-  const Event& Get(const timefmt::Moment& moment, std::string_view format, std::int64_t interval) {
+  const Event& Get(const timefmt::Moment& moment, const SharedLayout& layout,
+                   std::int64_t interval) {
     auto second = moment.UnixSeconds();
     if (second != second_) {
       if (second < second_) {  // a tick late into the next second: not worth keeping
-        return Render(scratch_, moment, format, interval);
+        return Render(scratch_, moment, layout, interval);
       }
       second_ = second;
       events_.clear();
     }
     for (auto& event : events_) {
-      if (event.Zone == moment.Zone && event.Interval == interval && event.Format == format) {
+      if (event.Zone == moment.Zone && event.Interval == interval &&
+          sameLayout(event.Layout, layout)) {
         return event;
       }
     }
     if (events_.size() == kMaxKinds) {
-      return Render(scratch_, moment, format, interval);
+      return Render(scratch_, moment, layout, interval);
     }
-    return Render(events_.emplace_back(), moment, format, interval);
+    return Render(events_.emplace_back(), moment, layout, interval);
   }
 
  private:
   static constexpr std::size_t kMaxKinds = 64;
 
-  static const Event& Render(Event& event, const timefmt::Moment& moment, std::string_view format,
-                             std::int64_t interval) {
+  static const Event& Render(Event& event, const timefmt::Moment& moment,
+                             const SharedLayout& layout, std::int64_t interval) {
     event.Zone = moment.Zone;
     event.Interval = interval;
-    event.Format.assign(format);
-    event.Text = timeUpdateEvent(moment, format, interval, event.Rendering);
+    event.Layout = layout;
+    event.Text = timeUpdateEvent(moment, *layout, interval, event.Rendering);
     return event;
   }
 
@@ -183,7 +186,8 @@ class TimeStream {
   std::shared_ptr<SSEManager> manager_;
   std::shared_ptr<SSEClient> client_;
   std::shared_ptr<Waiter> waiter_;
-  std::string format_;
+  // Read once: a tick costs what it writes.
+  SharedLayout layout_;
   std::int64_t interval_;
   Clock::duration period_;
   Clock::duration keepAlive_;
@@ -202,7 +206,8 @@ TimeStream::TimeStream(http::ResponseWriter& w, http::Request& r,
     : zone_(zone),
       manager_(std::move(manager)),
       waiter_(std::make_shared<Waiter>(ex)),
-      format_(url::formValue(r.RawQuery(), "format")),
+      layout_(std::make_shared<timefmt::PreparedLayout>(url::formValue(r.RawQuery(), "format"),
+                                                        zone != nullptr)),
       interval_(streamInterval(url::formValue(r.RawQuery(), "interval"))),
       period_(period(interval_, timing.TickUnit)),
       keepAlive_(timing.KeepAlive),
@@ -265,7 +270,7 @@ TimeStream::Step TimeStream::Next(bool cancelled) {
     auto missed = late / period_;
     nextTick_ = saturatingAdd(nextTick_, period_ * (missed + 1));
     thread_local EventsOfTheSecond events;
-    const auto& event = events.Get(moment, format_, interval_);
+    const auto& event = events.Get(moment, layout_, interval_);
     pending_ = event.Text;
     pendingIsTimeUpdate_ = true;
     lastWrite_ = now;

@@ -9,6 +9,8 @@
 #include "http_server/router.hpp"
 #include "testing/captured_log.hpp"
 #include "testing/raw_client.hpp"
+#include "timefmt/moment.hpp"
+#include "timefmt/time_format.hpp"
 
 namespace quenlo {
 namespace {
@@ -173,6 +175,53 @@ TEST_F(SSETest, RendersTheRequestedLayout) {
   EXPECT_TRUE(std::regex_search(
       update, std::regex(R"("current_time":"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d","interval":1,)")))
       << update;
+}
+
+// Layouts as long as a query holds: one that can only be refused gets the default rendering on
+// every tick, one within the limit its own rendering, as ever.
+TEST_F(SSETest, TicksOfAHugeLayoutRenderAsTheLayoutAlwaysHas) {
+  TestServer server(shortLimits(), router_.AsHandler());
+  auto repeated = [](std::string_view piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+      out += piece;
+    }
+    return out;
+  };
+  struct Case {
+    std::string Query;
+    std::string Piece;  // what each conversion renders, "" for the default rendering
+    int Times;
+  };
+  const Case cases[] = {
+      {"?interval=1&format=" + repeated("%25c", 60000), "", 0},
+      {"?interval=1&format=" + repeated("%25Y", 262500), "", 0},
+      {"?interval=1&format=" + repeated("%25Y", 100000), "year", 100000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Query.substr(0, 40));
+    RawConnection conn(server.Port());
+    std::string seen;
+    Open(conn, c.Query, seen);
+    for (int tick = 0; tick < 2; ++tick) {
+      auto update = conn.ReadUntil("}\n\n", 5000ms);
+      auto start = update.find("\"current_time\":\"");
+      ASSERT_NE(start, std::string::npos) << update.substr(0, 200);
+      start += 16;
+      auto value = update.substr(start, update.find('"', start) - start);
+      auto stamp = update.find("\"timestamp\":");
+      ASSERT_NE(stamp, std::string::npos);
+      auto seconds = std::stoll(update.substr(stamp + 12));
+      timefmt::Moment moment{.Seconds = seconds, .Nanos = 0, .Zone = nullptr};
+      if (c.Piece.empty()) {
+        EXPECT_EQ(value, timefmt::defaultRendering(moment));
+      } else {
+        auto year = timefmt::renderLayout(moment, "%Y");
+        ASSERT_TRUE(year);
+        EXPECT_EQ(value, repeated(*year, c.Times));
+      }
+    }
+  }
 }
 
 TEST_F(SSETest, ADisconnectEndsTheStreamAtOnce) {

@@ -27,12 +27,12 @@ void appendYear(std::string& out, int year) {
   out.append(buf, static_cast<std::size_t>(n));
 }
 
+}  // namespace
+
 locale_t cLocale() {
   static const locale_t kLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   return kLocale;
 }
-
-}  // namespace
 
 void appendDateTime(std::string& out, const std::tm& tm) {
   appendYear(out, tm.tm_year + 1900);

@@ -1,6 +1,8 @@
 // Rendering moments: the default RFC 3339 form and caller layouts (strftime conversions).
 #pragma once
 
+#include <locale.h>
+
 #include <boost/system/result.hpp>
 #include <string>
 #include <string_view>
@@ -23,6 +25,9 @@ inline constexpr std::size_t kMaxRenderedBytes = 1 << 20;
 // "无效的时间格式".
 [[nodiscard]] boost::system::result<std::string> formatTime(const Moment& t,
                                                             std::string_view format);
+
+// The C locale, in which layouts are rendered.
+[[nodiscard]] locale_t cLocale();
 
 // Appends "YYYY-MM-DDThh:mm:ss" and the zone designator ("Z" or "±hh:mm") of a calendar time.
 void appendDateTime(std::string& out, const std::tm& tm);
