@@ -12,6 +12,7 @@
 #include <string_view>
 #include <thread>
 
+#include "app/clock_watch.hpp"
 #include "app/request_metrics.hpp"
 #include "app/routes.hpp"
 #include "handlers/metrics_handler.hpp"
@@ -102,6 +103,8 @@ int serveHttp() {
   static log::Logger& logger = *new log::Logger(STDOUT_FILENO);
   log::setDefaultLogger(&logger);
   logger.Info("Quenlo 启动");
+  // A time service owes its callers word of a clock that nothing disciplines.
+  ClockWatch clockWatch;
   auto exitNow = [](int status) {
     logger.Flush(kFinalOutputLimit);
     std::_Exit(status);

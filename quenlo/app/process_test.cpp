@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "metrics/clock_quality.hpp"
 #include "testing/child_process.hpp"
 #include "testing/raw_client.hpp"
 
@@ -37,6 +38,19 @@ std::vector<std::string> recordsIn(const std::string& out) {
     std::smatch m;
     records.push_back(std::regex_match(text, m, line) ? m[2].str() : "UNPARSED " + text);
     pos = end + 1;
+  }
+  return records;
+}
+
+// The records with the start's warning of an unsynchronized clock taken out, after checking that
+// it stands second exactly when the kernel (read here too) says the clock is unsynchronized.
+std::vector<std::string> withoutClockWarning(std::vector<std::string> records) {
+  auto clock = metrics::readClockQuality();
+  bool warned = records.size() > 1 &&
+                records[1].starts_with("level=WARN msg=系统时钟未同步 max_error_seconds=");
+  EXPECT_EQ(warned, clock && !clock->Synchronized) << (records.size() > 1 ? records[1] : "");
+  if (warned) {
+    records.erase(records.begin() + 1);
   }
   return records;
 }
@@ -65,7 +79,7 @@ TEST(Process, StopsCleanlyOnSigintAndSigterm) {
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(
-        recordsIn(server->Stdout()),
+        withoutClockWarning(recordsIn(server->Stdout())),
         (std::vector<std::string>{
             "level=INFO msg=\"Quenlo 启动\"", "level=INFO msg=\"Quenlo 启动成功\" address=:8080",
             "level=INFO msg=\"Quenlo 正在关闭...\"", "level=INFO msg=\"Quenlo 已安全关闭\""}));
@@ -442,7 +456,7 @@ TEST(Process, ExitsWithStatusOneWhenThePortIsTaken) {
   close(fd);
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 1);
-  auto records = recordsIn(server.Stdout());
+  auto records = withoutClockWarning(recordsIn(server.Stdout()));
   ASSERT_EQ(records.size(), 3u) << server.Stdout();
   EXPECT_EQ(records[0], "level=INFO msg=\"Quenlo 启动\"");
   EXPECT_EQ(records[1], "level=INFO msg=\"Quenlo 启动成功\" address=:8080");
@@ -477,7 +491,7 @@ TEST(Process, EndsOpenStreamsOnShutdownAndExitsCleanly) {
   auto status = server->WaitExit(3000ms);
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 0);
-  auto records = recordsIn(server->Stdout());
+  auto records = withoutClockWarning(recordsIn(server->Stdout()));
   ASSERT_EQ(records.size(), 5u) << server->Stdout();
   EXPECT_EQ(records[2], "level=INFO msg=\"Quenlo 正在关闭...\"");
   EXPECT_TRUE(records[3].starts_with("level=INFO msg=SSE连接已关闭 client_id=")) << records[3];
@@ -620,7 +634,7 @@ TEST(Process, ALogReaderThatResumesGetsWholeLinesAndTheDropCount) {
     ASSERT_TRUE(line.starts_with("time=")) << line.substr(0, 80);
     auto record = line.substr(line.find(' ') + 1);
     ASSERT_TRUE(record.starts_with("level=")) << line.substr(0, 80);
-    if (record.starts_with("level=WARN")) {
+    if (record.starts_with("level=WARN") && !record.starts_with("level=WARN msg=系统时钟未同步")) {
       EXPECT_TRUE(std::regex_match(std::string(record), notice)) << record;
       ++notices;
     }

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "log/logger.hpp"
+#include "metrics/clock_quality.hpp"
 #include "metrics/counters.hpp"
 #include "metrics/exposition.hpp"
 #include "metrics/process_stats.hpp"
@@ -52,6 +53,23 @@ void appendRequests(metrics::Exposition& out, const metrics::Totals& totals) {
   }
 }
 
+// Read at each scrape: the kernel's error bound grows while no time source disciplines it.
+void appendClock(metrics::Exposition& out) {
+  auto clock = metrics::readClockQuality();
+  if (!clock) {
+    return;
+  }
+  out.Family("quenlo_clock_synchronized", "gauge",
+             "1 when the kernel's clock is disciplined by a time source, 0 otherwise.");
+  out.Sample("quenlo_clock_synchronized", {}, std::uint64_t{clock->Synchronized ? 1U : 0U});
+  out.Family("quenlo_clock_max_error_seconds", "gauge",
+             "The kernel's bound on the clock's error, in seconds (16 when unsynchronized).");
+  out.Sample("quenlo_clock_max_error_seconds", {}, clock->MaxErrorSeconds);
+  out.Family("quenlo_clock_estimated_error_seconds", "gauge",
+             "The kernel's estimate of the clock's error, in seconds.");
+  out.Sample("quenlo_clock_estimated_error_seconds", {}, clock->EstimatedErrorSeconds);
+}
+
 void appendProcess(metrics::Exposition& out) {
   auto stats = metrics::readProcessStats();
   if (!stats) {
@@ -84,7 +102,8 @@ std::string renderMetrics() {
              "TCP connections open: new, serving a request, or kept alive between requests.");
   out.Sample("quenlo_http_connections_open", {}, totals.ConnectionsOpen);
   out.Family("quenlo_http_accept_retries_total", "counter",
-             "Times accepting paused for want of descriptors or memory, then retried.");
+             "Times accepting failed for the moment (descriptors or memory short, or a new "
+             "connection's own network error) and was retried.");
   out.Sample("quenlo_http_accept_retries_total", {}, totals.AcceptRetries);
   out.Family("quenlo_io_threads", "gauge",
              "I/O threads serving; fewer than the cores when descriptors were short at start.");
@@ -107,6 +126,7 @@ std::string renderMetrics() {
   out.Family("quenlo_log_records_dropped_total", "counter",
              "Log records lost because standard output fell behind.");
   out.Sample("quenlo_log_records_dropped_total", {}, log::defaultLogger().DroppedRecords());
+  appendClock(out);
   appendProcess(out);
   return out.Text();
 }

@@ -10,6 +10,7 @@
 #include "app/request_metrics.hpp"
 #include "app/routes.hpp"
 #include "http_server/router.hpp"
+#include "metrics/clock_quality.hpp"
 #include "metrics/exposition.hpp"
 #include "streams/sse_manager.hpp"
 #include "testing/captured_log.hpp"
@@ -93,7 +94,8 @@ TEST_F(MetricsTest, AnswersInTheTextFormatAndWritesNoRecord) {
         "quenlo_http_connections_open", "quenlo_streams_open", "quenlo_stream_events_total",
         "quenlo_operations_total", "quenlo_log_records_dropped_total", "process_cpu_seconds_total",
         "process_resident_memory_bytes", "process_open_fds", "process_max_fds",
-        "process_start_time_seconds"}) {
+        "process_start_time_seconds", "quenlo_clock_synchronized", "quenlo_clock_max_error_seconds",
+        "quenlo_clock_estimated_error_seconds"}) {
     EXPECT_NE(reply.Body.find(std::string("# TYPE ") + family + " "), std::string::npos) << family;
   }
   auto head = conn_.Send("HEAD /metrics HTTP/1.1\r\nHost: t\r\n\r\n");
@@ -105,6 +107,28 @@ TEST_F(MetricsTest, AnswersInTheTextFormatAndWritesNoRecord) {
   EXPECT_EQ(refused.Status, 405);
   EXPECT_EQ(refused.Header("allow"), "GET, HEAD");
   EXPECT_TRUE(log_.Records().empty());
+}
+
+// The clock's families say what the kernel says at the scrape, read here through adjtimex too.
+TEST_F(MetricsTest, TheClockFamiliesAreTheKernelsView) {
+  auto before = metrics::readClockQuality();
+  auto scrape = Scraped();
+  auto after = metrics::readClockQuality();
+  ASSERT_TRUE(before && after);
+  ASSERT_TRUE(scrape.Samples.contains("quenlo_clock_synchronized"));
+  if (before->Synchronized == after->Synchronized) {
+    EXPECT_EQ(scrape["quenlo_clock_synchronized"], before->Synchronized ? 1 : 0);
+  }
+  auto maxError = scrape["quenlo_clock_max_error_seconds"];
+  auto estimated = scrape["quenlo_clock_estimated_error_seconds"];
+  EXPECT_GE(maxError, 0);
+  EXPECT_LE(maxError, 16);
+  EXPECT_GE(estimated, 0);
+  if (!before->Synchronized && !after->Synchronized &&
+      before->MaxErrorSeconds == after->MaxErrorSeconds) {
+    // Left alone, the kernel's bound has grown to its cap and stays there.
+    EXPECT_EQ(maxError, before->MaxErrorSeconds);
+  }
 }
 
 // Counters move by exactly what was done: requests by endpoint and code, operations by
