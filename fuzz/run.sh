@@ -16,7 +16,7 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
 targets=(envelope_reader_fuzz request_head_fuzz json_rpc_fuzz time_text_fuzz stream_query_fuzz
-  origin_host_fuzz)
+  origin_host_fuzz duration_fuzz)
 cmake --preset fuzz "-DQUENLO_WERROR=${QUENLO_WERROR:-OFF}" >"$out.configure.log" 2>&1 ||
   { cat "$out.configure.log"; exit 1; }
 cmake --build --preset fuzz -j"$(nproc)" >"$out.build.log" 2>&1 || { tail -n 50 "$out.build.log"; exit 1; }
@@ -43,6 +43,9 @@ seed stream_query_fuzz 2 '\xff\xff\xff\xff\xff\xff\xff\xffinterval=+%%E3%%80%%80
 seed origin_host_fuzz 1 'http://127.0.0.1:8080'
 seed origin_host_fuzz 2 'https://[::1].evil:443'
 seed origin_host_fuzz 3 'localhost:8080'
+seed duration_fuzz 1 '-P1Y2M3W4DT5H6M7S'
+seed duration_fuzz 2 'pt1,5h'
+seed duration_fuzz 3 'P104249991374D'
 
 for target in "${targets[@]}"; do
   echo "== $target"

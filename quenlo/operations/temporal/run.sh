@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs a differential test against Temporal itself: run.sh TEST.mjs DIR TOOL [ARGS...] installs
+# temporal-polyfill and the Node 22 it runs on into DIR from the npm registry, pinned by
+# package-lock.json, then runs TEST.mjs there with TOOL (a program of ours) and ARGS. Exits 77
+# (skipped) when npm is missing.
+set -uo pipefail
+test=$1 dir=$2
+shift 2
+here=$(cd "$(dirname "$0")" && pwd)
+command -v npm >/dev/null || { echo "skipped: npm is missing (scripts/deps.sh --tests installs it)"; exit 77; }
+mkdir -p "$dir"
+if ! cmp -s "$here/package-lock.json" "$dir/package-lock.json" || [ ! -d "$dir/node_modules" ]; then
+  cp "$here/package.json" "$here/package-lock.json" "$dir/"
+  (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error) || { echo "npm ci failed"; exit 1; }
+fi
+cp "$here/$test" "$dir/"
+cd "$dir" && exec node_modules/.bin/node "$test" "$@"
