@@ -21,21 +21,15 @@ struct Field {
 
 class Headers {
  public:
+  // Enough of an iterator for range-for.
   class Iterator {
    public:
-    using difference_type = std::ptrdiff_t;
-    using value_type = Field;
     Iterator() = default;
     Iterator(const Headers* headers, std::size_t index) : headers_(headers), index_(index) {}
     Field operator*() const { return headers_->At(index_); }
     Iterator& operator++() {
       ++index_;
       return *this;
-    }
-    Iterator operator++(int) {
-      auto before = *this;
-      ++index_;
-      return before;
     }
     bool operator==(const Iterator& other) const { return index_ == other.index_; }
 

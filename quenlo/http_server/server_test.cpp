@@ -802,9 +802,9 @@ TEST_F(ServerTest, TheNewConnectionsNetworkErrorsOfAcceptAreRetried) {
   EXPECT_EQ(reply->Body, "OK");
   EXPECT_EQ(counted.load(), faults);
   auto diagnostics = server.Diagnostics();
-  for (auto errno_value : retried) {
+  for (auto errnoValue : retried) {
     auto line = "http: Accept error: " +
-                boost::system::error_code(errno_value, boost::system::system_category()).message() +
+                boost::system::error_code(errnoValue, boost::system::system_category()).message() +
                 "; retrying in ";
     EXPECT_NE(diagnostics.find(line), std::string::npos) << line << "\n" << diagnostics;
   }

@@ -54,7 +54,7 @@ TEST(PreparedLayout, RendersAsTheLayoutRendersAndKnowsTheAlwaysRefusedAtOnce) {
       {repeated("%Y", 263000), false},  // over it, known once rendered
       {repeated("%A", 170000), false},  // over it or not by the weekday
       {"%s and %%s and %-s %E%s %-%s %5%s", false},
-      {std::string("%Y\0%s\0%", 8), false},
+      {std::string("%Y\0%s\0%", 7), false},
       {"%^a %#Z %_d %-d %05Y %Ey %Od %+ %%", false},
       {"%", true},  // a lone "%" renders as itself
   };
