@@ -23,7 +23,7 @@ cmake --build --preset fuzz -j"$(nproc)" >"$out.build.log" 2>&1 || { tail -n 50 
 
 seed() {  # seed TARGET NAME BYTES
   mkdir -p "$out/corpus/$1"
-  printf "$3" > "$out/corpus/$1/$2"
+  printf -- "$3" > "$out/corpus/$1/$2"
 }
 seed envelope_reader_fuzz 1 '{"type":"get_current_time","data":{"format":"%%Y"}}'
 seed envelope_reader_fuzz 2 'null'
