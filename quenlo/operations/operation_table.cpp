@@ -7,7 +7,8 @@ namespace quenlo {
 namespace {
 
 constexpr std::string_view kTimezoneHelp =
-    "IANA time zone name, such as Asia/Tokyo; the server's own zone when absent";
+    "IANA time zone name such as Asia/Tokyo, or a fixed UTC offset such as +05:30; the server's "
+    "own zone when absent";
 constexpr std::string_view kFormatHelp =
     "strftime-style layout, such as %Y-%m-%d %H:%M:%S; RFC 3339 when absent";
 
@@ -16,10 +17,12 @@ constexpr Argument kGetCurrentTimeArguments[] = {
     {"format", ArgumentType::kString, false, kFormatHelp},
 };
 constexpr Argument kConvertTimeArguments[] = {
-    {"source_timezone", ArgumentType::kString, true, "IANA time zone name the time is given in"},
+    {"source_timezone", ArgumentType::kString, true,
+     "IANA time zone name (Asia/Tokyo) or fixed offset (+05:30) the time is given in"},
     {"time", ArgumentType::kString, true,
      "HH:MM[:SS] (today there), YYYY-MM-DD HH:MM[:SS], or RFC 3339 with Z or an offset"},
-    {"target_timezone", ArgumentType::kString, true, "IANA time zone name to convert to"},
+    {"target_timezone", ArgumentType::kString, true,
+     "IANA time zone name (Europe/Paris) or fixed offset (-03:00) to convert to"},
 };
 constexpr Argument kSubscribeArguments[] = {
     {"interval", ArgumentType::kInteger, false,

@@ -123,6 +123,11 @@ TEST(TimeConversion, ConvertsAcrossZonesDateLinesAndChangesOfOffset) {
        "0001-01-01T00:00:00-10:29", "0001-01-01T10:29:20Z", "+10.488888888888889h", false},
       {"far summer by today's rules", "Europe/Berlin", "9999-07-01 12:00", "UTC",
        "9999-07-01T12:00:00+02:00", "9999-07-01T10:00:00Z", "-2h", true},
+      // Fixed offsets, as Temporal names them; none keeps daylight saving time.
+      {"between fixed offsets", "+05:45", "2026-07-01 12:00", "-03:30", "2026-07-01T12:00:00+05:45",
+       "2026-07-01T02:45:00-03:30", "-9.25h", false},
+      {"a fixed offset at the calendar's end", "-23:59", "9999-12-31 00:00", "+00:00",
+       "9999-12-31T00:00:00-23:59", "9999-12-31T23:59:00Z", "+23.983333333333334h", false},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.Name);

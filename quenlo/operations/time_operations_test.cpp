@@ -156,6 +156,22 @@ TEST(TimeOperations, RendersInTheNamedZoneWithItsOffset) {
       << records[1];
 }
 
+TEST(TimeOperations, RendersInAFixedOffset) {
+  testing::CapturedLog log;
+  auto outcome = handleGetCurrentTimeRequest(Value(Object{{"timezone", Value("-09:30")}}));
+  ASSERT_TRUE(outcome.Success) << outcome.Message;
+  const auto& result = *resultOf(outcome);
+  EXPECT_TRUE(std::regex_match(*result.at("current_time").AsString(),
+                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d-09:30)")));
+  EXPECT_EQ(*result.at("timezone").AsString(), "-09:30");
+  EXPECT_EQ(*result.at("utc_offset").AsString(), "-09:30");
+  EXPECT_FALSE(*result.at("is_dst").AsBool());
+  auto subscribed = handleSubscribeTimeStreamRequest(Value(Object{{"timezone", Value("+05:45")}}));
+  ASSERT_TRUE(subscribed.Success) << subscribed.Message;
+  EXPECT_EQ(*resultOf(subscribed)->at("sse_url").AsString(),
+            "http://localhost:8080/sse?interval=1&timezone=%2B05%3A45");
+}
+
 TEST(TimeOperations, WithoutAZoneNothingChanges) {
   for (const auto& data : {Object{}, Object{{"timezone", Value("")}}}) {
     testing::CapturedLog log;
@@ -181,6 +197,7 @@ TEST(TimeOperations, RefusesZonesTheDatabaseDoesNotHold) {
   const Row table[] = {
       {"unknown", Value("Nowhere/City"), " timezone=Nowhere/City"},
       {"a path", Value("../../etc/passwd"), " timezone=../../etc/passwd"},
+      {"an offset out of range", Value("+24:00"), " timezone=+24:00"},
       {"over-long", Value(std::string(300, 'A')), nullptr},
       {"a number", Value(5.0), ""},
       {"null", Value(nullptr), ""},

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <shared_mutex>
 #include <sstream>
@@ -38,6 +39,23 @@ const std::set<std::string, std::less<>>& zoneNames() {
   return kNames;
 }
 
+// "+HH:MM" or "-HH:MM" (hours 00-23, minutes 00-59) as seconds east of UTC; nullopt for
+// anything else.
+std::optional<int> fixedOffset(std::string_view name) {
+  auto digit = [&](std::size_t i) { return name[i] >= '0' && name[i] <= '9'; };
+  if (name.size() != 6 || (name[0] != '+' && name[0] != '-') || !digit(1) || !digit(2) ||
+      name[3] != ':' || !digit(4) || !digit(5)) {
+    return std::nullopt;
+  }
+  int hours = (name[1] - '0') * 10 + (name[2] - '0');
+  int minutes = (name[4] - '0') * 10 + (name[5] - '0');
+  if (hours > 23 || minutes > 59) {
+    return std::nullopt;
+  }
+  int seconds = hours * 3600 + minutes * 60;
+  return name[0] == '-' ? -seconds : seconds;
+}
+
 // Zones are loaded on first use and kept for the life of the process; the set of names bounds
 // how many there can be.
 class LoadedZones {
@@ -50,7 +68,8 @@ class LoadedZones {
         return it->second.get();
       }
     }
-    if (!zoneNames().contains(name)) {
+    auto offset = fixedOffset(name);
+    if (!offset && !zoneNames().contains(name)) {
       return nullptr;
     }
     std::unique_lock lock(mutex_);
@@ -59,7 +78,9 @@ class LoadedZones {
       return it->second.get();
     }
     absl::TimeZone zone;
-    if (!absl::LoadTimeZone(std::string(name), &zone)) {
+    if (offset) {
+      zone = absl::FixedTimeZone(*offset);
+    } else if (!absl::LoadTimeZone(std::string(name), &zone)) {
       return nullptr;
     }
     auto loaded = std::make_unique<NamedZone>(std::string(name), zone);

@@ -43,8 +43,10 @@ class NamedZone {
 // Names longer than this are refused before any lookup.
 inline constexpr std::size_t kMaxZoneNameBytes = 255;
 
-// The zone of that IANA name (a zone or a link of the system's tzdata), or nullptr. Names are
-// matched against the database's own list, never used as a path.
+// The zone of that IANA name (a zone or a link of the system's tzdata), or of a fixed offset
+// "+HH:MM" / "-HH:MM" (hours 00-23, minutes 00-59; never daylight saving time), or nullptr.
+// Names are matched against the database's own list, never used as a path; a zone of a fixed
+// offset is named as it was asked for ("-00:00" too).
 [[nodiscard]] const NamedZone* findZone(std::string_view name);
 
 }  // namespace quenlo::timefmt

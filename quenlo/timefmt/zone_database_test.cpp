@@ -33,6 +33,13 @@ TEST(ZoneDatabase, RendersInNamedZonesWhateverTheProcessZone) {
       {"America/St_Johns", kWinter, "2026-12-15T03:41:40-03:30", "-03:30", false, "NST"},
       // The POSIX sign: Etc/GMT+5 is five hours west.
       {"Etc/GMT+5", kWinter, "2026-12-15T02:11:40-05:00", "-05:00", false, "-05"},
+      // Fixed offsets, as Temporal takes them: never daylight saving time.
+      {"+05:45", kSummer, "2026-07-01T17:45:00+05:45", "+05:45", false, "+0545"},
+      {"-03:30", kWinter, "2026-12-15T03:41:40-03:30", "-03:30", false, "-0330"},
+      {"+23:59", kWinter, "2026-12-16T07:10:40+23:59", "+23:59", false, "+2359"},
+      {"-23:59", kWinter, "2026-12-14T07:12:40-23:59", "-23:59", false, "-2359"},
+      {"+00:00", kWinter, "2026-12-15T07:11:40Z", "+00:00", false, "UTC"},
+      {"-00:00", kSummer, "2026-07-01T12:00:00Z", "+00:00", false, "UTC"},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.Zone);
@@ -68,6 +75,17 @@ TEST(ZoneDatabase, OnlyNamesOfTheDatabaseAreFound) {
                                "Asia/Tokyo\n",
                                std::string("UTC\0x", 5),
                                std::string(256, 'A'),
+                               "+24:00",
+                               "-05:60",
+                               "+5:30",
+                               "05:30",
+                               "+05:30:00",
+                               "+0530",
+                               "+05",
+                               "UTC+05:30",
+                               "+05:3a",
+                               " +05:30",
+                               "\xe2\x88\x92" "05:00",
                                "Asia/" + std::string(1 << 20, 'x')};
   for (const auto& name : names) {
     SCOPED_TRACE(name.substr(0, 40));
@@ -75,6 +93,13 @@ TEST(ZoneDatabase, OnlyNamesOfTheDatabaseAreFound) {
   }
   EXPECT_NE(findZone("US/Eastern"), nullptr);                 // a link
   EXPECT_EQ(findZone("Asia/Tokyo"), findZone("Asia/Tokyo"));  // loaded once
+  EXPECT_EQ(findZone("+05:30"), findZone("+05:30"));
+  // A fixed offset has one instant for every wall-clock time.
+  const auto* fixed = findZone("-09:30");
+  ASSERT_NE(fixed, nullptr);
+  auto local = fixed->FromLocal(9999, 12, 31, 23, 59, 59);
+  EXPECT_EQ(local.Kind, NamedZone::LocalKind::kUnique);
+  EXPECT_EQ(local.UnixSeconds, 253402300799 + 9 * 3600 + 30 * 60);
 }
 
 TEST(ZoneDatabase, LocalTimesAroundChangesOfOffset) {
