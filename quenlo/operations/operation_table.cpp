@@ -2,6 +2,7 @@
 
 #include "metrics/counters.hpp"
 #include "operations/time_conversion.hpp"
+#include "operations/zone_info.hpp"
 
 namespace quenlo {
 namespace {
@@ -29,6 +30,23 @@ constexpr Argument kSubscribeArguments[] = {
      "seconds between updates; 1 when absent, below 1 or beyond 64 bits"},
     {"format", ArgumentType::kString, false, kFormatHelp},
     {"timezone", ArgumentType::kString, false, kTimezoneHelp},
+};
+
+constexpr Argument kZoneInfoArguments[] = {
+    {"timezone", ArgumentType::kString, false,
+     "IANA time zone name such as America/New_York, or a fixed UTC offset such as -03:00; the "
+     "server's own zone when absent"},
+    {"time", ArgumentType::kString, false,
+     "the instant to ask about: 2026-06-15 (the start of that day there), 2026-06-15 12:00, "
+     "2026-06-15T12:00:00, 12:00 (today there), or RFC 3339 such as 2026-06-15T12:00:00Z or "
+     "2026-06-15T12:00:00+02:00; now when absent"},
+    {"disambiguation", ArgumentType::kString, false,
+     "how to read a wall-clock time that a change of offset skips or repeats: compatible (the "
+     "default: forward by the gap, the earlier of a repeat), earlier, later or reject"},
+};
+constexpr Argument kListTimezonesArguments[] = {
+    {"query", ArgumentType::kString, false,
+     "part of the names to keep, case ignored and _ read as a blank: new york, kolkata, europe/"},
 };
 
 json::Value typed(std::string_view type) { return json::Object{{"type", std::string(type)}}; }
@@ -77,6 +95,12 @@ OperationOutcome runGetCurrentTime(const json::Value& data, const OperationConte
 OperationOutcome runConvertTime(const json::Value& data, const OperationContext&) {
   return handleConvertTimeRequest(data);
 }
+OperationOutcome runZoneInfo(const json::Value& data, const OperationContext&) {
+  return handleZoneInfoRequest(data);
+}
+OperationOutcome runListTimezones(const json::Value& data, const OperationContext&) {
+  return handleListTimezonesRequest(data);
+}
 OperationOutcome runSubscribe(const json::Value& data, const OperationContext& context) {
   return handleSubscribeTimeStreamRequest(data, context.StreamHost);
 }
@@ -94,6 +118,16 @@ constexpr Operation kOperations[] = {
      "Returns the address of a Server-Sent Events stream that sends the current time every "
      "interval seconds.",
      kSubscribeArguments, subscribeOutput, runSubscribe, true},
+    {"zone_info",
+     "Tells what a time zone says at an instant (now by default): its UTC offset, abbreviation "
+     "and daylight saving time, how long that local day is and when it starts, the changes of "
+     "offset just before and after (when daylight saving time starts or ends), and the version "
+     "of the time zone database.",
+     kZoneInfoArguments, zoneInfoSchema, runZoneInfo},
+    {"list_timezones",
+     "Lists the IANA time zone names the other tools take, with each zone's UTC offset, "
+     "abbreviation and daylight saving time now; a query keeps the names that hold it.",
+     kListTimezonesArguments, timezoneListSchema, runListTimezones},
 };
 static_assert(std::size(kOperations) <= metrics::kOperations, "every operation is counted");
 

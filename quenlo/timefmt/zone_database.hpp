@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quenlo::timefmt {
 
@@ -35,10 +37,52 @@ class NamedZone {
   [[nodiscard]] LocalTime FromLocal(std::int64_t year, int month, int day, int hour, int minute,
                                     int second) const;
 
+  // A wall-clock time's candidates: the instants it names, the same for a unique time; for a
+  // skipped one, read with the offset before the change (Later) and after it (Earlier); for a
+  // repeated one, its first and second occurrences. Transition: where the offset changes.
+  struct Candidates {
+    LocalKind Kind = LocalKind::kUnique;
+    std::int64_t Earlier = 0;
+    std::int64_t Later = 0;
+    std::int64_t Transition = 0;
+  };
+  [[nodiscard]] Candidates Resolve(std::int64_t year, int month, int day, int hour, int minute,
+                                   int second) const;
+
+  // A change of UTC offset: its first instant and the offsets around it. Changes of the
+  // abbreviation or the daylight saving flag alone are none.
+  struct Transition {
+    std::int64_t At = 0;
+    std::int64_t OffsetBefore = 0;
+    std::int64_t OffsetAfter = 0;
+    bool DstAfter = false;
+  };
+  // The first change strictly after `instant` and the last strictly before it; nullopt when
+  // there is none (a fixed offset, after a zone's last rule).
+  [[nodiscard]] std::optional<Transition> NextTransition(std::int64_t instant) const;
+  [[nodiscard]] std::optional<Transition> PreviousTransition(std::int64_t instant) const;
+
  private:
+  // The next or previous change as abseil knows it, changes of abbreviation alone skipped.
+  [[nodiscard]] std::optional<Transition> Step(std::int64_t instant, bool forward) const;
+  // Still changes its offset in the last year abseil lists changes for.
+  [[nodiscard]] bool ChangesPastAbseilsReach() const;
+  // The first change after (or the last before) `instant`, from the offsets alone.
+  [[nodiscard]] std::optional<Transition> Scan(std::int64_t instant, bool forward) const;
+
   std::string name_;
   absl::TimeZone zone_;
 };
+
+// The server's own zone, by the name it goes by here (TZ, else what /etc/localtime points to),
+// or, when that names no zone of the database, the local zone as "localtime".
+[[nodiscard]] const NamedZone& localZone();
+
+// Every name findZone takes from the database (fixed offsets aside), in code point order.
+[[nodiscard]] const std::vector<std::string_view>& zoneNameList();
+
+// The version of the database the zones are read from ("2025b"); empty when unknown.
+[[nodiscard]] std::string_view databaseVersion();
 
 // Names longer than this are refused before any lookup.
 inline constexpr std::size_t kMaxZoneNameBytes = 255;

@@ -85,7 +85,8 @@ TEST(ZoneDatabase, OnlyNamesOfTheDatabaseAreFound) {
                                "UTC+05:30",
                                "+05:3a",
                                " +05:30",
-                               "\xe2\x88\x92" "05:00",
+                               "\xe2\x88\x92"
+                               "05:00",
                                "Asia/" + std::string(1 << 20, 'x')};
   for (const auto& name : names) {
     SCOPED_TRACE(name.substr(0, 40));

@@ -18,6 +18,8 @@ class Category final : public boost::system::error_category {
       case Errc::kUnknownTimeZone: return "未知的时区";
       case Errc::kInvalidTime: return "无效的时间";
       case Errc::kNonexistentLocalTime: return "本地时间不存在";
+      case Errc::kAmbiguousLocalTime: return "本地时间有歧义";
+      case Errc::kInvalidOption: return "无效的选项";
     }
     return "unknown error";
   }

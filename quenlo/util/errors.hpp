@@ -15,6 +15,8 @@ enum class Errc {
   kUnknownTimeZone,        // a zone name the database does not hold
   kInvalidTime,           // a time to convert that cannot be read or does not exist in the calendar
   kNonexistentLocalTime,  // a local time skipped by a change of offset
+  kAmbiguousLocalTime,    // a local time repeated by a change of offset
+  kInvalidOption,         // an option that is not text or not one of its values
 };
 
 const boost::system::error_category& errorCategory();

@@ -41,8 +41,9 @@ assert.equal(client.getServerVersion()?.name, "quenlo");
 
 const { tools } = await client.listTools();
 const expected = mode.startsWith("http")
-  ? ["convert_time", "get_current_time", "subscribe_time_stream"]
-  : ["convert_time", "get_current_time"];  // no HTTP server of ours behind a stdio session
+  ? ["convert_time", "get_current_time", "list_timezones", "subscribe_time_stream", "zone_info"]
+  : ["convert_time", "get_current_time", "list_timezones", "zone_info"];  // no HTTP server of
+                                                                          // ours behind stdio
 assert.deepEqual(tools.map((t) => t.name).sort(), expected);
 
 async function call(name, args) {
@@ -58,6 +59,15 @@ const converted = await call("convert_time", {
   source_timezone: "UTC", time: "9999-12-31T23:59:59+14:00", target_timezone: "Asia/Tokyo" });
 assert.equal(converted.source.datetime, "9999-12-31T09:59:59Z");
 assert.equal(converted.target.datetime, "9999-12-31T18:59:59+09:00");
+// The client checks each structuredContent against the tool's outputSchema.
+const zone = await call("zone_info", { timezone: "America/New_York", time: "2026-06-15 12:00" });
+assert.equal(zone.next_transition.datetime, "2026-11-01T01:00:00-05:00");
+assert.equal(zone.previous_transition.datetime, "2026-03-08T03:00:00-04:00");
+const fixed = await call("zone_info", { timezone: "+05:30" });
+assert.equal(fixed.next_transition, null);
+const listed = await call("list_timezones", { query: "kolkata" });
+assert.deepEqual(listed.timezones.map((z) => z.timezone), ["Asia/Kolkata"]);
+assert.equal(listed.count, 1);
 if (mode.startsWith("http")) {
   const stream = await call("subscribe_time_stream", { interval: 2 });
   assert.equal(stream.interval, 2);

@@ -1,0 +1,195 @@
+#include "operations/zone_info.hpp"
+
+#include <absl/time/civil_time.h>
+
+#include <charconv>
+#include <string>
+
+#include "log/logger.hpp"
+#include "operations/time_arguments.hpp"
+#include "timefmt/moment.hpp"
+#include "timefmt/time_format.hpp"
+#include "timefmt/zone_database.hpp"
+#include "util/errors.hpp"
+
+namespace quenlo {
+namespace {
+
+constexpr std::string_view kInvalidData = "数据格式无效";
+constexpr std::string_view kZoneInfoSucceeded = "时区查询成功";
+constexpr std::string_view kZoneInfoFailedPrefix = "时区查询失败: ";
+constexpr std::string_view kListSucceeded = "时区列表查询成功";
+constexpr std::string_view kListFailedPrefix = "时区列表查询失败: ";
+
+std::string rendering(const timefmt::NamedZone& zone, std::int64_t instant) {
+  return timefmt::defaultRendering(timefmt::Moment{.Seconds = instant, .Zone = &zone});
+}
+
+json::Value transition(const timefmt::NamedZone& zone,
+                       const std::optional<timefmt::NamedZone::Transition>& change) {
+  if (!change) {
+    return nullptr;
+  }
+  return json::Object{{"datetime", rendering(zone, change->At)},
+                      {"utc_offset_before", timefmt::utcOffsetText(change->OffsetBefore)},
+                      {"utc_offset_after", timefmt::utcOffsetText(change->OffsetAfter)},
+                      {"is_dst_after", change->DstAfter}};
+}
+
+// 23, 24, 25, or 23.5 at Lord Howe's half-hour change: the shortest decimal of the hours.
+double hours(std::int64_t seconds) { return static_cast<double>(seconds) / 3600.0; }
+
+std::string lowerWithBlanks(std::string_view text) {
+  std::string out(text);
+  for (auto& c : out) {
+    c = c == '_' ? ' ' : (c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+  }
+  return out;
+}
+
+json::Value typed(std::string_view type) { return json::Object{{"type", std::string(type)}}; }
+
+}  // namespace
+
+OperationOutcome handleZoneInfoRequest(const json::Value& data) {
+  const auto* object = data.AsObject();
+  if (object == nullptr) {
+    return {nullptr, std::string(kInvalidData), false};
+  }
+  auto& logger = log::defaultLogger();
+  auto textOf = [&](std::string_view key) {
+    auto it = object->find(key);
+    const auto* s = it == object->end() ? nullptr : it->second.AsString();
+    return s != nullptr ? *s : std::string();
+  };
+  logger.Info("处理时区查询请求",
+              {log::text("timezone", textOf("timezone")), log::text("time", textOf("time"))});
+  auto fail = [&](const boost::system::error_code& ec) -> OperationOutcome {
+    logger.Error("时区查询失败", {log::text("error", ec.message())});
+    return {nullptr, std::string(kZoneInfoFailedPrefix) + ec.message(), false};
+  };
+  auto zone = readZoneArgument(*object, "timezone");
+  if (!zone) {
+    return fail(zone.error());
+  }
+  auto choice = readDisambiguation(*object);
+  if (!choice) {
+    return fail(choice.error());
+  }
+  const auto& z = *zone->Zone;
+  auto instant = readInstant(*object, "time", z, *choice);
+  if (!instant) {
+    return fail(instant.error());
+  }
+  auto state = z.At(*instant);
+  auto dayStarts = startOfDay(z, *instant);
+  auto tm = z.Calendar(*instant);
+  auto tomorrow = absl::CivilDay(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) + 1;
+  auto next = z.Resolve(tomorrow.year(), tomorrow.month(), tomorrow.day(), 0, 0, 0);
+  auto nextDayStarts =
+      next.Kind == timefmt::NamedZone::LocalKind::kSkipped ? next.Transition : next.Earlier;
+  auto datetime = rendering(z, *instant);
+  logger.Info("时区查询请求处理完成",
+              {log::text("timezone", zone->Name), log::text("datetime", datetime)});
+  json::Object result{
+      {"timezone", zone->Name},
+      {"datetime", datetime},
+      {"utc_offset", timefmt::utcOffsetText(state.OffsetSeconds)},
+      {"utc_offset_seconds", std::int64_t{state.OffsetSeconds}},
+      {"abbreviation", std::string(state.Abbreviation)},
+      {"is_dst", state.IsDst},
+      {"hours_in_day", hours(nextDayStarts - dayStarts)},
+      {"start_of_day", rendering(z, dayStarts)},
+      {"previous_transition", transition(z, z.PreviousTransition(*instant))},
+      {"next_transition", transition(z, z.NextTransition(*instant))},
+      {"database_version", std::string(timefmt::databaseVersion())},
+  };
+  return {std::move(result), std::string(kZoneInfoSucceeded), true};
+}
+
+OperationOutcome handleListTimezonesRequest(const json::Value& data) {
+  const auto* object = data.AsObject();
+  if (object == nullptr) {
+    return {nullptr, std::string(kInvalidData), false};
+  }
+  auto& logger = log::defaultLogger();
+  auto it = object->find("query");
+  const auto* query = it == object->end() ? nullptr : it->second.AsString();
+  logger.Info("处理时区列表查询请求",
+              {log::text("query", query != nullptr ? std::string_view(*query) : "")});
+  if (it != object->end() && query == nullptr) {
+    auto reason = make_error_code(Errc::kInvalidOption).message();
+    logger.Error("时区列表查询失败", {log::text("error", reason)});
+    return {nullptr, std::string(kListFailedPrefix) + reason, false};
+  }
+  auto wanted = query != nullptr ? lowerWithBlanks(*query) : std::string();
+  auto now = timefmt::Moment::Now().UnixSeconds();
+  json::Array zones;
+  for (auto name : timefmt::zoneNameList()) {
+    if (!wanted.empty() && lowerWithBlanks(name).find(wanted) == std::string::npos) {
+      continue;
+    }
+    const auto* zone = timefmt::findZone(name);
+    if (zone == nullptr) {
+      continue;
+    }
+    auto state = zone->At(now);
+    zones.push_back(json::Object{{"timezone", std::string(name)},
+                                 {"utc_offset", timefmt::utcOffsetText(state.OffsetSeconds)},
+                                 {"is_dst", state.IsDst},
+                                 {"abbreviation", std::string(state.Abbreviation)}});
+  }
+  auto count = zones.size();
+  logger.Info("时区列表查询请求处理完成",
+              {log::integer("count", static_cast<std::int64_t>(count))});
+  json::Object result{{"count", static_cast<std::int64_t>(count)}, {"timezones", std::move(zones)}};
+  return {std::move(result), std::string(kListSucceeded), true};
+}
+
+json::Value zoneInfoSchema() {
+  json::Object change{{"type", json::Array{"object", "null"}},
+                      {"properties", json::Object{{"datetime", typed("string")},
+                                                  {"utc_offset_before", typed("string")},
+                                                  {"utc_offset_after", typed("string")},
+                                                  {"is_dst_after", typed("boolean")}}},
+                      {"required", json::Array{"datetime", "utc_offset_before", "utc_offset_after",
+                                               "is_dst_after"}},
+                      {"additionalProperties", false}};
+  json::Array required{"timezone",           "datetime",        "utc_offset",
+                       "utc_offset_seconds", "abbreviation",    "is_dst",
+                       "hours_in_day",       "start_of_day",    "previous_transition",
+                       "next_transition",    "database_version"};
+  return json::Object{{"type", "object"},
+                      {"properties", json::Object{{"timezone", typed("string")},
+                                                  {"datetime", typed("string")},
+                                                  {"utc_offset", typed("string")},
+                                                  {"utc_offset_seconds", typed("integer")},
+                                                  {"abbreviation", typed("string")},
+                                                  {"is_dst", typed("boolean")},
+                                                  {"hours_in_day", typed("number")},
+                                                  {"start_of_day", typed("string")},
+                                                  {"previous_transition", change},
+                                                  {"next_transition", change},
+                                                  {"database_version", typed("string")}}},
+                      {"required", std::move(required)},
+                      {"additionalProperties", false}};
+}
+
+json::Value timezoneListSchema() {
+  json::Object entry{{"type", "object"},
+                     {"properties", json::Object{{"timezone", typed("string")},
+                                                 {"utc_offset", typed("string")},
+                                                 {"is_dst", typed("boolean")},
+                                                 {"abbreviation", typed("string")}}},
+                     {"required", json::Array{"timezone", "utc_offset", "is_dst", "abbreviation"}},
+                     {"additionalProperties", false}};
+  return json::Object{
+      {"type", "object"},
+      {"properties",
+       json::Object{{"count", typed("integer")},
+                    {"timezones", json::Object{{"type", "array"}, {"items", entry}}}}},
+      {"required", json::Array{"count", "timezones"}},
+      {"additionalProperties", false}};
+}
+
+}  // namespace quenlo
