@@ -46,8 +46,8 @@ const std::set<std::string, std::less<>>& zoneNames() {
 constexpr std::int64_t kAbseilsLastYear = 14737161600;  // 2437-01-01T00:00:00Z
 constexpr std::int64_t kAbseilsReach = 14768697600;     // 2438-01-01T00:00:00Z
 // The last second of 9999 anywhere, for the transitions of the four-digit calendar.
-constexpr std::int64_t kLastSecond = 253402300799 + 14 * 3600;
-constexpr std::int64_t kFirstSecond = -62135596800 - 14 * 3600;
+constexpr std::int64_t kLastSecond = 253402300799 + std::int64_t{14} * 3600;
+constexpr std::int64_t kFirstSecond = -62135596800 - std::int64_t{14} * 3600;
 
 // "+HH:MM" or "-HH:MM" (hours 00-23, minutes 00-59) as seconds east of UTC; nullopt for
 // anything else.

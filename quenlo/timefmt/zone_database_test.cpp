@@ -85,8 +85,7 @@ TEST(ZoneDatabase, OnlyNamesOfTheDatabaseAreFound) {
                                "UTC+05:30",
                                "+05:3a",
                                " +05:30",
-                               "\xe2\x88\x92"
-                               "05:00",
+                               std::string("\xe2\x88\x92") + "05:00",  // U+2212 MINUS SIGN
                                "Asia/" + std::string(1 << 20, 'x')};
   for (const auto& name : names) {
     SCOPED_TRACE(name.substr(0, 40));
@@ -100,7 +99,7 @@ TEST(ZoneDatabase, OnlyNamesOfTheDatabaseAreFound) {
   ASSERT_NE(fixed, nullptr);
   auto local = fixed->FromLocal(9999, 12, 31, 23, 59, 59);
   EXPECT_EQ(local.Kind, NamedZone::LocalKind::kUnique);
-  EXPECT_EQ(local.UnixSeconds, 253402300799 + 9 * 3600 + 30 * 60);
+  EXPECT_EQ(local.UnixSeconds, std::int64_t{253402300799} + 34200);  // 9 h 30 min later
 }
 
 TEST(ZoneDatabase, LocalTimesAroundChangesOfOffset) {
