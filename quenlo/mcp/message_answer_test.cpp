@@ -155,10 +155,11 @@ TEST(AnswerMessage, ListsEachToolWithSchemasAndAnnotations) {
        {"source_timezone", "target_timezone", "time"},
        {"source_timezone", "time", "target_timezone"}},
       {"subscribe_time_stream", {"format", "interval", "timezone"}, {}},
+      {"add_time", {"disambiguation", "duration", "overflow", "time", "timezone"}, {"duration"}},
       {"zone_info", {"disambiguation", "time", "timezone"}, {}},
       {"list_timezones", {"query"}, {}},
   };
-  ASSERT_EQ(tools.size(), 5u);
+  ASSERT_EQ(tools.size(), 6u);
   for (std::size_t i = 0; i < tools.size(); ++i) {
     const auto& tool = tools[i].as_object();
     SCOPED_TRACE(expected[i].Name);
@@ -440,7 +441,7 @@ TEST(ModernEra, AnswersDiscoverListAndCallWithTheirHints) {
   auto list = replyOf(answerOverHttp(modernRequest("tools/list"), {}, "tools/list"))
                   .at("result")
                   .as_object();
-  EXPECT_EQ(list.at("tools").as_array().size(), 5u);
+  EXPECT_EQ(list.at("tools").as_array().size(), 6u);
   EXPECT_EQ(list.at("cacheScope"), "public");
   EXPECT_GE(list.at("ttlMs").as_int64(), 0);
   // The same tools as the 2025 revisions list, schemas and all.
@@ -497,8 +498,8 @@ TEST(ModernEra, OverStdioNeedsNoFieldsAndOffersNoStreams) {
   for (const auto& tool : list.at("result").at("tools").as_array()) {
     names.emplace_back(tool.at("name").as_string());
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"get_current_time", "convert_time", "zone_info",
-                                             "list_timezones"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"get_current_time", "convert_time", "add_time",
+                                             "zone_info", "list_timezones"}));
   auto stream = replyOf(
       answerMessage(modernRequest("tools/call", R"("name":"subscribe_time_stream")"), stdio));
   EXPECT_EQ(stream.at("error").at("code"), -32602);

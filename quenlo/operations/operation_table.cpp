@@ -1,6 +1,7 @@
 #include "operations/operation_table.hpp"
 
 #include "metrics/counters.hpp"
+#include "operations/time_arithmetic.hpp"
 #include "operations/time_conversion.hpp"
 #include "operations/zone_info.hpp"
 
@@ -43,6 +44,26 @@ constexpr Argument kZoneInfoArguments[] = {
     {"disambiguation", ArgumentType::kString, false,
      "how to read a wall-clock time that a change of offset skips or repeats: compatible (the "
      "default: forward by the gap, the earlier of a repeat), earlier, later or reject"},
+};
+constexpr std::string_view kTimeHelp =
+    "2026-06-15 (the start of that day there), 2026-06-15 12:00, 2026-06-15T12:00:00, 12:00 "
+    "(today there), or RFC 3339 such as 2026-06-15T12:00:00Z or 2026-06-15T12:00:00+02:00; now "
+    "when absent";
+constexpr std::string_view kDisambiguationHelp =
+    "how to read a wall-clock time that a change of offset skips or repeats: compatible (the "
+    "default: forward by the gap, the earlier of a repeat), earlier, later or reject";
+constexpr Argument kAddTimeArguments[] = {
+    {"duration", ArgumentType::kString, true,
+     "ISO 8601 duration as Temporal reads it: P90D, P1M, P1Y2M3W4DT5H6M7S, PT1.5H, -P1D "
+     "(subtracts); whole seconds"},
+    {"time", ArgumentType::kString, false, kTimeHelp},
+    {"timezone", ArgumentType::kString, false,
+     "IANA time zone name such as Europe/Paris, or a fixed UTC offset such as +05:30, whose "
+     "calendar and clock the duration is added on; the server's own zone when absent"},
+    {"disambiguation", ArgumentType::kString, false, kDisambiguationHelp},
+    {"overflow", ArgumentType::kString, false,
+     "constrain (the default: Jan 31 + P1M is Feb 28 or 29) or reject (fails when the day does "
+     "not exist in the month reached)"},
 };
 constexpr Argument kListTimezonesArguments[] = {
     {"query", ArgumentType::kString, false,
@@ -95,6 +116,9 @@ OperationOutcome runGetCurrentTime(const json::Value& data, const OperationConte
 OperationOutcome runConvertTime(const json::Value& data, const OperationContext&) {
   return handleConvertTimeRequest(data);
 }
+OperationOutcome runAddTime(const json::Value& data, const OperationContext&) {
+  return handleAddTimeRequest(data);
+}
 OperationOutcome runZoneInfo(const json::Value& data, const OperationContext&) {
   return handleZoneInfoRequest(data);
 }
@@ -118,6 +142,12 @@ constexpr Operation kOperations[] = {
      "Returns the address of a Server-Sent Events stream that sends the current time every "
      "interval seconds.",
      kSubscribeArguments, subscribeOutput, runSubscribe, true},
+    {"add_time",
+     "Adds a duration to a time, as TC39 Temporal's ZonedDateTime.add does: years and months on "
+     "the calendar (Jan 31 + P1M = Feb 28), then weeks and days on the wall clock (P1D across a "
+     "change to daylight saving time is 23 hours), then hours, minutes and seconds as exact "
+     "elapsed time (PT24H is always 24 hours). A negative duration (-P1M) subtracts.",
+     kAddTimeArguments, addTimeSchema, runAddTime},
     {"zone_info",
      "Tells what a time zone says at an instant (now by default): its UTC offset, abbreviation "
      "and daylight saving time, how long that local day is and when it starts, the changes of "

@@ -134,10 +134,12 @@ OperationOutcome handleListTimezonesRequest(const json::Value& data) {
       continue;
     }
     auto state = zone->At(now);
-    zones.push_back(json::Object{{"timezone", std::string(name)},
-                                 {"utc_offset", timefmt::utcOffsetText(state.OffsetSeconds)},
-                                 {"is_dst", state.IsDst},
-                                 {"abbreviation", std::string(state.Abbreviation)}});
+    json::Object entry;
+    entry.emplace("timezone", std::string(name));
+    entry.emplace("utc_offset", timefmt::utcOffsetText(state.OffsetSeconds));
+    entry.emplace("is_dst", state.IsDst);
+    entry.emplace("abbreviation", std::string(state.Abbreviation));
+    zones.emplace_back(std::move(entry));
   }
   auto count = zones.size();
   logger.Info("时区列表查询请求处理完成",

@@ -20,6 +20,8 @@ class Category final : public boost::system::error_category {
       case Errc::kNonexistentLocalTime: return "本地时间不存在";
       case Errc::kAmbiguousLocalTime: return "本地时间有歧义";
       case Errc::kInvalidOption: return "无效的选项";
+      case Errc::kInvalidDuration: return "无效的时长";
+      case Errc::kNonexistentDate: return "日期不存在";
     }
     return "unknown error";
   }

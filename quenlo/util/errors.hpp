@@ -17,6 +17,8 @@ enum class Errc {
   kNonexistentLocalTime,  // a local time skipped by a change of offset
   kAmbiguousLocalTime,    // a local time repeated by a change of offset
   kInvalidOption,         // an option that is not text or not one of its values
+  kInvalidDuration,       // a duration that cannot be read, or holds a part of a second
+  kNonexistentDate,       // a date that calendar arithmetic with overflow "reject" cannot make
 };
 
 const boost::system::error_category& errorCategory();

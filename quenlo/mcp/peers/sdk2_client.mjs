@@ -40,10 +40,11 @@ assert.equal(version, modern ? "2026-07-28" : "2025-11-25");
 assert.equal(client.getServerVersion()?.name, "quenlo");
 
 const { tools } = await client.listTools();
+// No HTTP server of ours behind a stdio session: no streams there.
 const expected = mode.startsWith("http")
-  ? ["convert_time", "get_current_time", "list_timezones", "subscribe_time_stream", "zone_info"]
-  : ["convert_time", "get_current_time", "list_timezones", "zone_info"];  // no HTTP server of
-                                                                          // ours behind stdio
+  ? ["add_time", "convert_time", "get_current_time", "list_timezones", "subscribe_time_stream",
+     "zone_info"]
+  : ["add_time", "convert_time", "get_current_time", "list_timezones", "zone_info"];
 assert.deepEqual(tools.map((t) => t.name).sort(), expected);
 
 async function call(name, args) {
@@ -65,6 +66,10 @@ assert.equal(zone.next_transition.datetime, "2026-11-01T01:00:00-05:00");
 assert.equal(zone.previous_transition.datetime, "2026-03-08T03:00:00-04:00");
 const fixed = await call("zone_info", { timezone: "+05:30" });
 assert.equal(fixed.next_transition, null);
+const added = await call("add_time", {
+  duration: "P1D", time: "2020-03-08 00:00", timezone: "America/Los_Angeles" });
+assert.equal(added.result.datetime, "2020-03-09T00:00:00-07:00");
+assert.equal(added.result.day_of_week, "Monday");
 const listed = await call("list_timezones", { query: "kolkata" });
 assert.deepEqual(listed.timezones.map((z) => z.timezone), ["Asia/Kolkata"]);
 assert.equal(listed.count, 1);

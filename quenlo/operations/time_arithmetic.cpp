@@ -1,0 +1,141 @@
+#include "operations/time_arithmetic.hpp"
+
+#include <absl/time/civil_time.h>
+
+#include "log/logger.hpp"
+#include "operations/time_answer.hpp"
+#include "operations/time_arguments.hpp"
+#include "util/errors.hpp"
+
+namespace quenlo {
+namespace {
+
+constexpr std::string_view kInvalidData = "数据格式无效";
+constexpr std::string_view kAddSucceeded = "时间计算成功";
+constexpr std::string_view kAddFailedPrefix = "时间计算失败: ";
+
+// Beyond these no date of the years 0001-9999 can come out of the calendar.
+constexpr std::int64_t kYearLimit = 1000000;
+
+int daysInMonth(std::int64_t year, int month) {
+  auto first = absl::CivilDay(year, month, 1);
+  return static_cast<int>(absl::CivilDay(absl::CivilMonth(first) + 1) - first);
+}
+
+boost::system::result<Overflow> readOverflow(const json::Object& data) {
+  auto it = data.find("overflow");
+  if (it == data.end()) {
+    return Overflow::kConstrain;
+  }
+  const auto* text = it->second.AsString();
+  if (text != nullptr && *text == "constrain") {
+    return Overflow::kConstrain;
+  }
+  if (text != nullptr && *text == "reject") {
+    return Overflow::kReject;
+  }
+  return make_error_code(Errc::kInvalidOption);
+}
+
+}  // namespace
+
+boost::system::result<Addition> addDuration(const timefmt::NamedZone& zone, std::int64_t instant,
+                                            const Duration& duration, Overflow overflow) {
+  auto exact = duration.Hours * 3600 + duration.Minutes * 60 + duration.Seconds;
+  Addition added{instant, instant};
+  if (duration.Years != 0 || duration.Months != 0 || duration.Weeks != 0 || duration.Days != 0) {
+    auto tm = zone.Calendar(instant);
+    // Years and months together, then the day regulated within the month.
+    auto months =
+        (std::int64_t{tm.tm_year} + 1900 + duration.Years) * 12 + tm.tm_mon + duration.Months;
+    auto year = months >= 0 ? months / 12 : -((-months + 11) / 12);
+    auto month = static_cast<int>(months - year * 12) + 1;
+    if (year < -kYearLimit || year > kYearLimit) {
+      return make_error_code(Errc::kInvalidTime);
+    }
+    auto day = tm.tm_mday;
+    if (auto last = daysInMonth(year, month); day > last) {
+      if (overflow == Overflow::kReject) {
+        return make_error_code(Errc::kNonexistentDate);
+      }
+      day = last;
+    }
+    auto date = absl::CivilDay(year, month, day) + (duration.Weeks * 7 + duration.Days);
+    if (date.year() < 1 || date.year() > 9999) {
+      return make_error_code(Errc::kInvalidTime);
+    }
+    // The wall-clock time kept, read as "compatible": forward by a gap, the earlier of a repeat.
+    auto c = zone.Resolve(date.year(), date.month(), date.day(), tm.tm_hour, tm.tm_min, tm.tm_sec);
+    added.Intermediate = c.Kind == timefmt::NamedZone::LocalKind::kSkipped ? c.Later : c.Earlier;
+    added.Result = added.Intermediate;
+  }
+  added.Result += exact;
+  if (!inFourDigitYears(zone, added.Intermediate) || !inFourDigitYears(zone, added.Result)) {
+    return make_error_code(Errc::kInvalidTime);
+  }
+  return added;
+}
+
+OperationOutcome handleAddTimeRequest(const json::Value& data) {
+  const auto* object = data.AsObject();
+  if (object == nullptr) {
+    return {nullptr, std::string(kInvalidData), false};
+  }
+  auto textOf = [&](std::string_view key) {
+    auto it = object->find(key);
+    const auto* s = it == object->end() ? nullptr : it->second.AsString();
+    return s != nullptr ? *s : std::string();
+  };
+  auto& logger = log::defaultLogger();
+  logger.Info("处理时间计算请求",
+              {log::text("duration", textOf("duration")), log::text("time", textOf("time")),
+               log::text("timezone", textOf("timezone"))});
+  auto fail = [&](const boost::system::error_code& ec) -> OperationOutcome {
+    logger.Error("时间计算失败", {log::text("error", ec.message())});
+    return {nullptr, std::string(kAddFailedPrefix) + ec.message(), false};
+  };
+  auto it = object->find("duration");
+  const auto* given = it == object->end() ? nullptr : it->second.AsString();
+  auto duration = given != nullptr ? readDuration(*given) : std::nullopt;
+  if (!duration) {
+    return fail(make_error_code(Errc::kInvalidDuration));
+  }
+  auto zone = readZoneArgument(*object, "timezone");
+  if (!zone) {
+    return fail(zone.error());
+  }
+  auto choice = readDisambiguation(*object);
+  if (!choice) {
+    return fail(choice.error());
+  }
+  auto overflow = readOverflow(*object);
+  if (!overflow) {
+    return fail(overflow.error());
+  }
+  auto start = readInstant(*object, "time", *zone->Zone, *choice);
+  if (!start) {
+    return fail(start.error());
+  }
+  auto added = addDuration(*zone->Zone, *start, *duration, *overflow);
+  if (!added) {
+    return fail(added.error());
+  }
+  auto result = timeAnswer(*zone->Zone, zone->Name, added->Result);
+  logger.Info("时间计算请求处理完成",
+              {log::text("result", *result.AsObject()->at("datetime").AsString())});
+  json::Object answer{{"start", timeAnswer(*zone->Zone, zone->Name, *start)},
+                      {"result", std::move(result)},
+                      {"duration", durationText(*duration)}};
+  return {std::move(answer), std::string(kAddSucceeded), true};
+}
+
+json::Value addTimeSchema() {
+  return json::Object{{"type", "object"},
+                      {"properties", json::Object{{"start", timeAnswerSchema()},
+                                                  {"result", timeAnswerSchema()},
+                                                  {"duration", json::Object{{"type", "string"}}}}},
+                      {"required", json::Array{"start", "result", "duration"}},
+                      {"additionalProperties", false}};
+}
+
+}  // namespace quenlo
