@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Load on a local quenlo with wrk: /health, a get_current_time submit, and the same operation
+# Load on a local quenlo with wrk: /health, a get_current_time submit, convert_time, add_time and
+# time_difference submits, and the get_current_time operation
 # as an MCP tools/call of the 2025 revisions and of 2026-07-28 (with its _meta and fields); for
 # each, requests per second and per CPU-second of the server.
 # Installs wrk when missing. Usage: bench/load.sh [seconds] [connections]
@@ -26,6 +27,9 @@ post() {  # post NAME BODY [HEADER VALUE]...
   } > "$work/$name.lua"
 }
 post submit '{"type":"get_current_time","data":{"format":"%Y-%m-%d %H:%M:%S"}}'
+post convert '{"type":"convert_time","data":{"source_timezone":"America/New_York","time":"2026-12-15 09:00","target_timezone":"Europe/Berlin"}}'
+post add '{"type":"add_time","data":{"duration":"P1M2DT3H","time":"2026-01-31 09:00","timezone":"America/New_York"}}'
+post difference '{"type":"time_difference","data":{"start":"2026-03-07 09:00","end":"2027-11-01 01:30","timezone":"America/New_York","largest_unit":"years","smallest_unit":"days","rounding_mode":"halfExpand"}}'
 post mcp '{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_current_time","arguments":{"format":"%Y-%m-%d %H:%M:%S"}}}'
 post mcp2026 '{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_current_time","arguments":{"format":"%Y-%m-%d %H:%M:%S"},"_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28","io.modelcontextprotocol/clientCapabilities":{}}}}' \
   MCP-Protocol-Version 2026-07-28 Mcp-Method tools/call Mcp-Name get_current_time
@@ -45,5 +49,8 @@ run() {
 }
 run health /health
 run submit /mcp/v1/submit "$work/submit.lua"
+run convert /mcp/v1/submit "$work/convert.lua"
+run add /mcp/v1/submit "$work/add.lua"
+run diff /mcp/v1/submit "$work/difference.lua"
 run mcp /mcp "$work/mcp.lua"
 run mcp2026 /mcp "$work/mcp2026.lua"

@@ -247,7 +247,7 @@ TEST(Process, SpeaksMcpOverStandardInputAndOutput) {
   EXPECT_EQ(converted.at("resultType"), "complete");
   EXPECT_EQ(converted.at("structuredContent").at("target").at("datetime"),
             "2026-01-01T09:00:00+09:00");
-  EXPECT_EQ(boost::json::parse(lines[3]).at("result").at("tools").as_array().size(), 5u);
+  EXPECT_EQ(boost::json::parse(lines[3]).at("result").at("tools").as_array().size(), 6u);
   EXPECT_EQ(boost::json::parse(lines[4]).at("result").at("cacheScope"), "public");
   for (const auto& record : linesOf(err)) {
     EXPECT_TRUE(record.starts_with("time=")) << record;

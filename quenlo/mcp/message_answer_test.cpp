@@ -156,10 +156,13 @@ TEST(AnswerMessage, ListsEachToolWithSchemasAndAnnotations) {
        {"source_timezone", "time", "target_timezone"}},
       {"subscribe_time_stream", {"format", "interval", "timezone"}, {}},
       {"add_time", {"disambiguation", "duration", "overflow", "time", "timezone"}, {"duration"}},
+      {"time_difference",
+       {"end", "largest_unit", "rounding_mode", "smallest_unit", "start", "timezone"},
+       {}},
       {"zone_info", {"disambiguation", "time", "timezone"}, {}},
       {"list_timezones", {"query"}, {}},
   };
-  ASSERT_EQ(tools.size(), 6u);
+  ASSERT_EQ(tools.size(), 7u);
   for (std::size_t i = 0; i < tools.size(); ++i) {
     const auto& tool = tools[i].as_object();
     SCOPED_TRACE(expected[i].Name);
@@ -441,7 +444,7 @@ TEST(ModernEra, AnswersDiscoverListAndCallWithTheirHints) {
   auto list = replyOf(answerOverHttp(modernRequest("tools/list"), {}, "tools/list"))
                   .at("result")
                   .as_object();
-  EXPECT_EQ(list.at("tools").as_array().size(), 6u);
+  EXPECT_EQ(list.at("tools").as_array().size(), 7u);
   EXPECT_EQ(list.at("cacheScope"), "public");
   EXPECT_GE(list.at("ttlMs").as_int64(), 0);
   // The same tools as the 2025 revisions list, schemas and all.
@@ -499,7 +502,7 @@ TEST(ModernEra, OverStdioNeedsNoFieldsAndOffersNoStreams) {
     names.emplace_back(tool.at("name").as_string());
   }
   EXPECT_EQ(names, (std::vector<std::string>{"get_current_time", "convert_time", "add_time",
-                                             "zone_info", "list_timezones"}));
+                                             "time_difference", "zone_info", "list_timezones"}));
   auto stream = replyOf(
       answerMessage(modernRequest("tools/call", R"("name":"subscribe_time_stream")"), stdio));
   EXPECT_EQ(stream.at("error").at("code"), -32602);

@@ -3,6 +3,7 @@
 #include "metrics/counters.hpp"
 #include "operations/time_arithmetic.hpp"
 #include "operations/time_conversion.hpp"
+#include "operations/time_difference.hpp"
 #include "operations/zone_info.hpp"
 
 namespace quenlo {
@@ -65,6 +66,22 @@ constexpr Argument kAddTimeArguments[] = {
      "constrain (the default: Jan 31 + P1M is Feb 28 or 29) or reject (fails when the day does "
      "not exist in the month reached)"},
 };
+constexpr Argument kTimeDifferenceArguments[] = {
+    {"start", ArgumentType::kString, false, kTimeHelp},
+    {"end", ArgumentType::kString, false, kTimeHelp},
+    {"timezone", ArgumentType::kString, false,
+     "IANA time zone name such as Asia/Kolkata, or a fixed UTC offset such as +05:30, whose "
+     "calendar and clock the difference is counted on; the server's own zone when absent"},
+    {"largest_unit", ArgumentType::kString, false,
+     "the largest unit of the answer: days when absent (auto: hours); years, months, weeks, days, "
+     "hours, minutes or seconds"},
+    {"smallest_unit", ArgumentType::kString, false,
+     "round the answer to this unit (none when absent): years, months, weeks, days, hours, "
+     "minutes or seconds"},
+    {"rounding_mode", ArgumentType::kString, false,
+     "how to round to smallest_unit: trunc (the default), floor, ceil, expand, halfExpand, "
+     "halfTrunc, halfCeil, halfFloor or halfEven"},
+};
 constexpr Argument kListTimezonesArguments[] = {
     {"query", ArgumentType::kString, false,
      "part of the names to keep, case ignored and _ read as a blank: new york, kolkata, europe/"},
@@ -119,6 +136,9 @@ OperationOutcome runConvertTime(const json::Value& data, const OperationContext&
 OperationOutcome runAddTime(const json::Value& data, const OperationContext&) {
   return handleAddTimeRequest(data);
 }
+OperationOutcome runTimeDifference(const json::Value& data, const OperationContext&) {
+  return handleTimeDifferenceRequest(data);
+}
 OperationOutcome runZoneInfo(const json::Value& data, const OperationContext&) {
   return handleZoneInfoRequest(data);
 }
@@ -148,6 +168,12 @@ constexpr Operation kOperations[] = {
      "change to daylight saving time is 23 hours), then hours, minutes and seconds as exact "
      "elapsed time (PT24H is always 24 hours). A negative duration (-P1M) subtracts.",
      kAddTimeArguments, addTimeSchema, runAddTime},
+    {"time_difference",
+     "Tells how long it is from start to end (each now when absent), as TC39 Temporal's "
+     "ZonedDateTime.until counts it in the zone: whole calendar units on the wall clock first, "
+     "then exact time, so a day across a change of daylight saving time is one day; negative "
+     "when end is earlier. Rounds as Temporal does when smallest_unit is given.",
+     kTimeDifferenceArguments, timeDifferenceSchema, runTimeDifference},
     {"zone_info",
      "Tells what a time zone says at an instant (now by default): its UTC offset, abbreviation "
      "and daylight saving time, how long that local day is and when it starts, the changes of "

@@ -43,8 +43,9 @@ const { tools } = await client.listTools();
 // No HTTP server of ours behind a stdio session: no streams there.
 const expected = mode.startsWith("http")
   ? ["add_time", "convert_time", "get_current_time", "list_timezones", "subscribe_time_stream",
-     "zone_info"]
-  : ["add_time", "convert_time", "get_current_time", "list_timezones", "zone_info"];
+     "time_difference", "zone_info"]
+  : ["add_time", "convert_time", "get_current_time", "list_timezones", "time_difference",
+     "zone_info"];
 assert.deepEqual(tools.map((t) => t.name).sort(), expected);
 
 async function call(name, args) {
@@ -70,6 +71,11 @@ const added = await call("add_time", {
   duration: "P1D", time: "2020-03-08 00:00", timezone: "America/Los_Angeles" });
 assert.equal(added.result.datetime, "2020-03-09T00:00:00-07:00");
 assert.equal(added.result.day_of_week, "Monday");
+const apart = await call("time_difference", {
+  start: "2020-10-31T01:45:00-07:00", end: "2020-11-01T01:15:00-08:00",
+  timezone: "America/Los_Angeles", smallest_unit: "seconds" });
+assert.equal(apart.duration, "P1DT30M");
+assert.equal(apart.total_seconds, 88200);
 const listed = await call("list_timezones", { query: "kolkata" });
 assert.deepEqual(listed.timezones.map((z) => z.timezone), ["Asia/Kolkata"]);
 assert.equal(listed.count, 1);

@@ -26,7 +26,7 @@ assert.equal(transport.sessionId, undefined);
 const { tools } = await client.listTools();
 assert.deepEqual(tools.map((t) => t.name).sort(),
                  ["add_time", "convert_time", "get_current_time", "list_timezones",
-                  "subscribe_time_stream", "zone_info"]);
+                  "subscribe_time_stream", "time_difference", "zone_info"]);
 for (const tool of tools) {
   assert.ok(tool.description.length > 0, tool.name);
   assert.equal(tool.inputSchema.additionalProperties, false, tool.name);
