@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "testing/captured_log.hpp"
@@ -181,6 +183,24 @@ TEST(ZoneInfo, WithoutAZoneTellsOfTheServersOwn) {
   EXPECT_EQ(text(resultOf(outcome), "timezone"), timefmt::localZone().Name());
 }
 
+// The names of the database's own list (zic's source, as Debian ships it), read here.
+std::set<std::string> databaseNames() {
+  std::set<std::string> names;
+  std::ifstream in("/usr/share/zoneinfo/tzdata.zi");
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string kind, first, second;
+    fields >> kind >> first >> second;
+    if (kind == "Z") {
+      names.insert(first);
+    } else if (kind == "L") {
+      names.insert(second);
+    }
+  }
+  names.erase("Factory");
+  return names;
+}
+
 TEST(ListTimezones, ListsEveryNameTheZoneArgumentsTakeInCodePointOrder) {
   auto all = handleListTimezonesRequest(Value(Object{}));
   ASSERT_TRUE(all.Success);
@@ -189,12 +209,15 @@ TEST(ListTimezones, ListsEveryNameTheZoneArgumentsTakeInCodePointOrder) {
   EXPECT_EQ(*resultOf(all).at("count").AsInt(), static_cast<std::int64_t>(zones.size()));
   EXPECT_GT(zones.size(), 500u);
   std::string previous;
+  std::set<std::string> listed;
   for (const auto& entry : zones) {
     auto name = text(*entry.AsObject(), "timezone");
     EXPECT_LT(previous, name);
     EXPECT_NE(timefmt::findZone(name), nullptr) << name;
+    listed.insert(name);
     previous = name;
   }
+  EXPECT_EQ(listed, databaseNames());
   struct Case {
     const char* Query;
     std::set<std::string> Some;  // names that must be among those kept
