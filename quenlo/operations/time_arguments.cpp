@@ -2,6 +2,7 @@
 
 #include <absl/time/civil_time.h>
 
+#include "log/logger.hpp"
 #include "operations/time_conversion.hpp"
 #include "timefmt/moment.hpp"
 #include "util/errors.hpp"
@@ -142,6 +143,17 @@ boost::system::result<std::int64_t> readInstant(const json::Object& data, std::s
 std::int64_t startOfDay(const timefmt::NamedZone& zone, std::int64_t instant) {
   auto tm = zone.Calendar(instant);
   return dayStart(zone, absl::CivilDay(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
+}
+
+std::string textArgument(const json::Object& data, std::string_view key) {
+  const auto* text = textMember(data, key);
+  return text != nullptr ? *text : std::string();
+}
+
+OperationOutcome failedOutcome(std::string_view record, std::string_view prefix,
+                               const boost::system::error_code& ec) {
+  log::defaultLogger().Error(record, {log::text("error", ec.message())});
+  return {nullptr, std::string(prefix) + ec.message(), false};
 }
 
 bool inFourDigitYears(const timefmt::NamedZone& zone, std::int64_t instant) {

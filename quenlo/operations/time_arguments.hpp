@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "json/value.hpp"
+#include "operations/operation_outcome.hpp"
 #include "timefmt/zone_database.hpp"
 
 namespace quenlo {
@@ -42,6 +43,14 @@ enum class Disambiguation { kCompatible, kEarlier, kLater, kReject };
 // The first instant of the local day that holds `instant` in `zone`: midnight, or the end of a
 // gap that swallows it (2018-11-04 in America/Sao_Paulo starts at 01:00).
 [[nodiscard]] std::int64_t startOfDay(const timefmt::NamedZone& zone, std::int64_t instant);
+
+// data[key] when it is text, "" otherwise: what the records show of an argument.
+[[nodiscard]] std::string textArgument(const json::Object& data, std::string_view key);
+
+// An operation's failure: an ERROR record `record` with its reason, and the outcome
+// "<prefix><reason>".
+[[nodiscard]] OperationOutcome failedOutcome(std::string_view record, std::string_view prefix,
+                                             const boost::system::error_code& ec);
 
 // The instant is in the years 0001-9999 in `zone`.
 [[nodiscard]] bool inFourDigitYears(const timefmt::NamedZone& zone, std::int64_t instant);

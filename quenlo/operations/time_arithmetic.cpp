@@ -81,18 +81,12 @@ OperationOutcome handleAddTimeRequest(const json::Value& data) {
   if (object == nullptr) {
     return {nullptr, std::string(kInvalidData), false};
   }
-  auto textOf = [&](std::string_view key) {
-    auto it = object->find(key);
-    const auto* s = it == object->end() ? nullptr : it->second.AsString();
-    return s != nullptr ? *s : std::string();
-  };
   auto& logger = log::defaultLogger();
-  logger.Info("处理时间计算请求",
-              {log::text("duration", textOf("duration")), log::text("time", textOf("time")),
-               log::text("timezone", textOf("timezone"))});
-  auto fail = [&](const boost::system::error_code& ec) -> OperationOutcome {
-    logger.Error("时间计算失败", {log::text("error", ec.message())});
-    return {nullptr, std::string(kAddFailedPrefix) + ec.message(), false};
+  logger.Info("处理时间计算请求", {log::text("duration", textArgument(*object, "duration")),
+                                   log::text("time", textArgument(*object, "time")),
+                                   log::text("timezone", textArgument(*object, "timezone"))});
+  auto fail = [](const boost::system::error_code& ec) {
+    return failedOutcome("时间计算失败", kAddFailedPrefix, ec);
   };
   auto it = object->find("duration");
   const auto* given = it == object->end() ? nullptr : it->second.AsString();

@@ -543,18 +543,12 @@ OperationOutcome handleTimeDifferenceRequest(const json::Value& data) {
   if (object == nullptr) {
     return {nullptr, std::string(kInvalidData), false};
   }
-  auto textOf = [&](std::string_view key) {
-    auto it = object->find(key);
-    const auto* s = it == object->end() ? nullptr : it->second.AsString();
-    return s != nullptr ? *s : std::string();
-  };
   auto& logger = log::defaultLogger();
-  logger.Info("处理时间差计算请求",
-              {log::text("start", textOf("start")), log::text("end", textOf("end")),
-               log::text("timezone", textOf("timezone"))});
-  auto fail = [&](const boost::system::error_code& ec) -> OperationOutcome {
-    logger.Error("时间差计算失败", {log::text("error", ec.message())});
-    return {nullptr, std::string(kDifferenceFailedPrefix) + ec.message(), false};
+  logger.Info("处理时间差计算请求", {log::text("start", textArgument(*object, "start")),
+                                     log::text("end", textArgument(*object, "end")),
+                                     log::text("timezone", textArgument(*object, "timezone"))});
+  auto fail = [](const boost::system::error_code& ec) {
+    return failedOutcome("时间差计算失败", kDifferenceFailedPrefix, ec);
   };
   auto zone = readZoneArgument(*object, "timezone");
   if (!zone) {

@@ -57,16 +57,10 @@ OperationOutcome handleZoneInfoRequest(const json::Value& data) {
     return {nullptr, std::string(kInvalidData), false};
   }
   auto& logger = log::defaultLogger();
-  auto textOf = [&](std::string_view key) {
-    auto it = object->find(key);
-    const auto* s = it == object->end() ? nullptr : it->second.AsString();
-    return s != nullptr ? *s : std::string();
-  };
-  logger.Info("处理时区查询请求",
-              {log::text("timezone", textOf("timezone")), log::text("time", textOf("time"))});
-  auto fail = [&](const boost::system::error_code& ec) -> OperationOutcome {
-    logger.Error("时区查询失败", {log::text("error", ec.message())});
-    return {nullptr, std::string(kZoneInfoFailedPrefix) + ec.message(), false};
+  logger.Info("处理时区查询请求", {log::text("timezone", textArgument(*object, "timezone")),
+                                   log::text("time", textArgument(*object, "time"))});
+  auto fail = [](const boost::system::error_code& ec) {
+    return failedOutcome("时区查询失败", kZoneInfoFailedPrefix, ec);
   };
   auto zone = readZoneArgument(*object, "timezone");
   if (!zone) {
@@ -118,9 +112,8 @@ OperationOutcome handleListTimezonesRequest(const json::Value& data) {
   logger.Info("处理时区列表查询请求",
               {log::text("query", query != nullptr ? std::string_view(*query) : "")});
   if (it != object->end() && query == nullptr) {
-    auto reason = make_error_code(Errc::kInvalidOption).message();
-    logger.Error("时区列表查询失败", {log::text("error", reason)});
-    return {nullptr, std::string(kListFailedPrefix) + reason, false};
+    return failedOutcome("时区列表查询失败", kListFailedPrefix,
+                         make_error_code(Errc::kInvalidOption));
   }
   auto wanted = query != nullptr ? lowerWithBlanks(*query) : std::string();
   auto now = timefmt::Moment::Now().UnixSeconds();

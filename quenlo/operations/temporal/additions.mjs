@@ -4,31 +4,15 @@
 // zone Node does not know, or where the two give another offset at the start, the intermediate
 // or the result, is set aside and counted. Fixed offsets and UTC range over 0001-9999.
 // Usage: node additions.mjs TOOL [COUNT] [SEED]
-import { readFileSync } from "node:fs";
 import { spawnSync } from "node:child_process";
 import { Temporal } from "temporal-polyfill";
+import { FIRST, LAST, randomSource, systemZones } from "./corpus.mjs";
 
 const [tool, countArg, seedArg] = process.argv.slice(2);
 const count = Number(countArg ?? 20000);
 const seed = Number(seedArg ?? 20270103);
-let state = seed >>> 0 || 1;
-function random() {
-  state ^= state << 13;
-  state >>>= 0;
-  state ^= state >>> 17;
-  state ^= state << 5;
-  state >>>= 0;
-  return state / 4294967296;
-}
-const pick = (items) => items[Math.floor(random() * items.length)];
-const between = (lo, hi) => lo + Math.floor(random() * (hi - lo + 1));
-
-const zones = [];
-for (const line of readFileSync("/usr/share/zoneinfo/tzdata.zi", "utf8").split("\n")) {
-  const f = line.split(/\s+/);
-  if (f[0] === "Z") zones.push(f[1]);
-  if (f[0] === "L") zones.push(f[2]);
-}
+const { random, pick, between } = randomSource(seed);
+const zones = systemZones();
 const fixed = ["UTC", "+00:00", "+05:30", "-03:00", "+14:00", "-12:00", "+05:45", "-09:30"];
 const hot = ["America/Los_Angeles", "America/New_York", "Europe/London", "Australia/Lord_Howe",
              "America/Sao_Paulo", "Asia/Kolkata", "Pacific/Apia", "America/St_Johns"];
@@ -49,8 +33,6 @@ function duration() {
   return `${random() < 0.4 ? "-" : ""}P${date}${time ? "T" + time : ""}`;
 }
 
-const FIRST = -62135596800;
-const LAST = 253402300799;
 const cases = [];
 while (cases.length < count) {
   const kind = random();

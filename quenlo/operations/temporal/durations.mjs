@@ -5,22 +5,13 @@
 // Usage: node durations.mjs TOOL [COUNT] [SEED]
 import { spawnSync } from "node:child_process";
 import { Temporal } from "temporal-polyfill";
+import { randomSource } from "./corpus.mjs";
 
 const [tool, countArg, seedArg] = process.argv.slice(2);
 const count = Number(countArg ?? 50000);
 const seed = Number(seedArg ?? 20270103);
 
-// xorshift32: the same corpus for the same seed.
-let state = seed >>> 0 || 1;
-function random() {
-  state ^= state << 13;
-  state >>>= 0;
-  state ^= state >>> 17;
-  state ^= state << 5;
-  state >>>= 0;
-  return state / 4294967296;
-}
-const pick = (items) => items[Math.floor(random() * items.length)];
+const { random, pick } = randomSource(seed);
 function digits() {
   const lengths = [1, 1, 1, 2, 3, 5, 10, 16, 20];
   let text = "";

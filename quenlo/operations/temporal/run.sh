@@ -13,5 +13,5 @@ if ! cmp -s "$here/package-lock.json" "$dir/package-lock.json" || [ ! -d "$dir/n
   cp "$here/package.json" "$here/package-lock.json" "$dir/"
   (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error) || { echo "npm ci failed"; exit 1; }
 fi
-cp "$here/$test" "$dir/"
+cp "$here/$test" "$here/corpus.mjs" "$dir/"
 cd "$dir" && exec node_modules/.bin/node "$test" "$@"
