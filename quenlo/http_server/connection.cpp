@@ -23,7 +23,9 @@ constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
 // does not reset the connection under the reply.
 constexpr auto kLingerTime = std::chrono::milliseconds(500);
 constexpr std::size_t kMaxLingerBytes = std::size_t{256} * 1024;
-// The buffer that replies are composed in is kept for the next request up to this size.
+// The buffers that requests are read into and replies composed in are kept for the next request
+// up to these sizes.
+constexpr std::size_t kKeptInputBytes = std::size_t{16} * 1024;
 constexpr std::size_t kKeptWireBytes = std::size_t{16} * 1024;
 
 std::string formatAddress(const tcp::endpoint& ep) {
@@ -289,7 +291,9 @@ asio::awaitable<void> Connection::Cycle(std::shared_ptr<Connection> self) {
     if (!first) {
       // An idle connection keeps nothing of the size of the request before.
       releaseHead(head);
-      input_.shrink_to_fit();
+      if (input_.capacity() > kKeptInputBytes) {
+        input_.shrink_to_fit();
+      }
       if (wire_.capacity() > kKeptWireBytes) {
         std::string().swap(wire_);
       }

@@ -1,6 +1,7 @@
 #include "operations/operation_table.hpp"
 
 #include "metrics/counters.hpp"
+#include "operations/json_schema.hpp"
 #include "operations/time_arithmetic.hpp"
 #include "operations/time_conversion.hpp"
 #include "operations/time_difference.hpp"
@@ -87,43 +88,33 @@ constexpr Argument kListTimezonesArguments[] = {
      "part of the names to keep, case ignored and _ read as a blank: new york, kolkata, europe/"},
 };
 
-json::Value typed(std::string_view type) { return json::Object{{"type", std::string(type)}}; }
-
-json::Value objectSchema(json::Object properties, json::Array required) {
-  json::Object schema{
-      {"type", "object"}, {"properties", std::move(properties)}, {"additionalProperties", false}};
-  if (!required.empty()) {
-    schema.emplace("required", std::move(required));
-  }
-  return schema;
-}
-
 json::Value currentTimeOutput() {
-  return objectSchema({{"current_time", typed("string")},
-                       {"timestamp", typed("integer")},
-                       {"timezone", typed("string")},
-                       {"utc_offset", typed("string")},
-                       {"is_dst", typed("boolean")}},
+  return objectSchema({{"current_time", typeSchema("string")},
+                       {"timestamp", typeSchema("integer")},
+                       {"timezone", typeSchema("string")},
+                       {"utc_offset", typeSchema("string")},
+                       {"is_dst", typeSchema("boolean")}},
                       {"current_time", "timestamp"});
 }
 
 json::Value convertTimeOutput() {
-  auto side = objectSchema({{"timezone", typed("string")},
-                            {"datetime", typed("string")},
-                            {"utc_offset", typed("string")},
-                            {"is_dst", typed("boolean")}},
+  auto side = objectSchema({{"timezone", typeSchema("string")},
+                            {"datetime", typeSchema("string")},
+                            {"utc_offset", typeSchema("string")},
+                            {"is_dst", typeSchema("boolean")}},
                            {"timezone", "datetime", "utc_offset", "is_dst"});
-  return objectSchema({{"source", side}, {"target", side}, {"time_difference", typed("string")}},
-                      {"source", "target", "time_difference"});
+  return objectSchema(
+      {{"source", side}, {"target", side}, {"time_difference", typeSchema("string")}},
+      {"source", "target", "time_difference"});
 }
 
 json::Value subscribeOutput() {
-  return objectSchema({{"stream_id", typed("string")},
-                       {"sse_url", typed("string")},
-                       {"interval", typed("integer")},
-                       {"format", typed("string")},
-                       {"description", typed("string")},
-                       {"timezone", typed("string")}},
+  return objectSchema({{"stream_id", typeSchema("string")},
+                       {"sse_url", typeSchema("string")},
+                       {"interval", typeSchema("integer")},
+                       {"format", typeSchema("string")},
+                       {"description", typeSchema("string")},
+                       {"timezone", typeSchema("string")}},
                       {"stream_id", "sse_url", "interval", "format", "description"});
 }
 

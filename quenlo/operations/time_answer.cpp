@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 
+#include "operations/json_schema.hpp"
 #include "timefmt/moment.hpp"
 #include "timefmt/time_format.hpp"
 
@@ -37,8 +38,6 @@ std::string isoWeek(absl::CivilDay day) {
   return text;
 }
 
-json::Value typed(const char* type) { return json::Object{{"type", type}}; }
-
 }  // namespace
 
 json::Value timeAnswer(const timefmt::NamedZone& zone, const std::string& name,
@@ -58,17 +57,15 @@ json::Value timeAnswer(const timefmt::NamedZone& zone, const std::string& name,
 }
 
 json::Value timeAnswerSchema() {
-  return json::Object{{"type", "object"},
-                      {"properties", json::Object{{"datetime", typed("string")},
-                                                  {"timezone", typed("string")},
-                                                  {"utc_offset", typed("string")},
-                                                  {"is_dst", typed("boolean")},
-                                                  {"timestamp", typed("integer")},
-                                                  {"day_of_week", typed("string")},
-                                                  {"iso_week", typed("string")}}},
-                      {"required", json::Array{"datetime", "timezone", "utc_offset", "is_dst",
-                                               "timestamp", "day_of_week", "iso_week"}},
-                      {"additionalProperties", false}};
+  return objectSchema(
+      {{"datetime", typeSchema("string")},
+       {"timezone", typeSchema("string")},
+       {"utc_offset", typeSchema("string")},
+       {"is_dst", typeSchema("boolean")},
+       {"timestamp", typeSchema("integer")},
+       {"day_of_week", typeSchema("string")},
+       {"iso_week", typeSchema("string")}},
+      {"datetime", "timezone", "utc_offset", "is_dst", "timestamp", "day_of_week", "iso_week"});
 }
 
 }  // namespace quenlo

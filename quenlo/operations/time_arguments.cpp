@@ -44,11 +44,6 @@ std::optional<absl::CivilDay> readDate(std::string_view text) {
   return date;
 }
 
-std::int64_t dayStart(const timefmt::NamedZone& zone, absl::CivilDay day) {
-  auto c = zone.Resolve(day.year(), day.month(), day.day(), 0, 0, 0);
-  return c.Kind == timefmt::NamedZone::LocalKind::kSkipped ? c.Transition : c.Earlier;
-}
-
 }  // namespace
 
 boost::system::result<ZoneArgument> readZoneArgument(const json::Object& data,
@@ -103,7 +98,7 @@ boost::system::result<std::int64_t> readInstant(const json::Object& data, std::s
   }
   std::int64_t instant = 0;
   if (auto date = readDate(*text)) {
-    instant = dayStart(zone, *date);
+    instant = startOfDate(zone, *date);
   } else {
     auto time = readTimeText(*text);
     if (!time) {
@@ -128,10 +123,9 @@ boost::system::result<std::int64_t> readInstant(const json::Object& data, std::s
         return make_error_code(c.Kind == Kind::kSkipped ? Errc::kNonexistentLocalTime
                                                         : Errc::kAmbiguousLocalTime);
       }
-      // Temporal's compatible: later in a gap (forward by its length), earlier in an overlap.
-      bool later = choice == Disambiguation::kLater ||
-                   (choice == Disambiguation::kCompatible && c.Kind == Kind::kSkipped);
-      instant = later ? c.Later : c.Earlier;
+      instant = choice == Disambiguation::kCompatible ? c.Compatible()
+                : choice == Disambiguation::kLater    ? c.Later
+                                                      : c.Earlier;
     }
   }
   if (!inFourDigitYears(zone, instant)) {
@@ -140,9 +134,13 @@ boost::system::result<std::int64_t> readInstant(const json::Object& data, std::s
   return instant;
 }
 
+std::int64_t startOfDate(const timefmt::NamedZone& zone, absl::CivilDay date) {
+  return zone.Resolve(date.year(), date.month(), date.day(), 0, 0, 0).First();
+}
+
 std::int64_t startOfDay(const timefmt::NamedZone& zone, std::int64_t instant) {
   auto tm = zone.Calendar(instant);
-  return dayStart(zone, absl::CivilDay(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
+  return startOfDate(zone, absl::CivilDay(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
 }
 
 std::string textArgument(const json::Object& data, std::string_view key) {

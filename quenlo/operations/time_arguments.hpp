@@ -2,6 +2,8 @@
 // how to read a wall-clock time that a change of offset skips or repeats.
 #pragma once
 
+#include <absl/time/civil_time.h>
+
 #include <boost/system/result.hpp>
 #include <cstdint>
 #include <string>
@@ -40,8 +42,9 @@ enum class Disambiguation { kCompatible, kEarlier, kLater, kReject };
                                                               const timefmt::NamedZone& zone,
                                                               Disambiguation choice);
 
-// The first instant of the local day that holds `instant` in `zone`: midnight, or the end of a
-// gap that swallows it (2018-11-04 in America/Sao_Paulo starts at 01:00).
+// The first instant of a local date in `zone`: midnight, or the end of a gap that swallows it
+// (2018-11-04 in America/Sao_Paulo starts at 01:00); and of the date that holds `instant`.
+[[nodiscard]] std::int64_t startOfDate(const timefmt::NamedZone& zone, absl::CivilDay date);
 [[nodiscard]] std::int64_t startOfDay(const timefmt::NamedZone& zone, std::int64_t instant);
 
 // data[key] when it is text, "" otherwise: what the records show of an argument.

@@ -3,6 +3,8 @@
 #include <absl/time/civil_time.h>
 
 #include "log/logger.hpp"
+#include "operations/calendar_date.hpp"
+#include "operations/json_schema.hpp"
 #include "operations/time_answer.hpp"
 #include "operations/time_arguments.hpp"
 #include "util/errors.hpp"
@@ -16,11 +18,6 @@ constexpr std::string_view kAddFailedPrefix = "时间计算失败: ";
 
 // Beyond these no date of the years 0001-9999 can come out of the calendar.
 constexpr std::int64_t kYearLimit = 1000000;
-
-int daysInMonth(std::int64_t year, int month) {
-  auto first = absl::CivilDay(year, month, 1);
-  return static_cast<int>(absl::CivilDay(absl::CivilMonth(first) + 1) - first);
-}
 
 boost::system::result<Overflow> readOverflow(const json::Object& data) {
   auto it = data.find("overflow");
@@ -46,10 +43,8 @@ boost::system::result<Addition> addDuration(const timefmt::NamedZone& zone, std:
   if (duration.Years != 0 || duration.Months != 0 || duration.Weeks != 0 || duration.Days != 0) {
     auto tm = zone.Calendar(instant);
     // Years and months together, then the day regulated within the month.
-    auto months =
-        (std::int64_t{tm.tm_year} + 1900 + duration.Years) * 12 + tm.tm_mon + duration.Months;
-    auto year = months >= 0 ? months / 12 : -((-months + 11) / 12);
-    auto month = static_cast<int>(months - year * 12) + 1;
+    auto [year, month] = balanceYearMonth(std::int64_t{tm.tm_year} + 1900 + duration.Years,
+                                          tm.tm_mon + 1 + duration.Months);
     if (year < -kYearLimit || year > kYearLimit) {
       return make_error_code(Errc::kInvalidTime);
     }
@@ -64,9 +59,10 @@ boost::system::result<Addition> addDuration(const timefmt::NamedZone& zone, std:
     if (date.year() < 1 || date.year() > 9999) {
       return make_error_code(Errc::kInvalidTime);
     }
-    // The wall-clock time kept, read as "compatible": forward by a gap, the earlier of a repeat.
-    auto c = zone.Resolve(date.year(), date.month(), date.day(), tm.tm_hour, tm.tm_min, tm.tm_sec);
-    added.Intermediate = c.Kind == timefmt::NamedZone::LocalKind::kSkipped ? c.Later : c.Earlier;
+    // The wall-clock time kept, read as "compatible".
+    added.Intermediate =
+        zone.Resolve(date.year(), date.month(), date.day(), tm.tm_hour, tm.tm_min, tm.tm_sec)
+            .Compatible();
     added.Result = added.Intermediate;
   }
   added.Result += exact;
@@ -124,12 +120,10 @@ OperationOutcome handleAddTimeRequest(const json::Value& data) {
 }
 
 json::Value addTimeSchema() {
-  return json::Object{{"type", "object"},
-                      {"properties", json::Object{{"start", timeAnswerSchema()},
-                                                  {"result", timeAnswerSchema()},
-                                                  {"duration", json::Object{{"type", "string"}}}}},
-                      {"required", json::Array{"start", "result", "duration"}},
-                      {"additionalProperties", false}};
+  return objectSchema({{"start", timeAnswerSchema()},
+                       {"result", timeAnswerSchema()},
+                       {"duration", typeSchema("string")}},
+                      {"start", "result", "duration"});
 }
 
 }  // namespace quenlo

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "log/logger.hpp"
+#include "operations/calendar_date.hpp"
+#include "operations/json_schema.hpp"
 #include "operations/time_answer.hpp"
 #include "operations/time_arguments.hpp"
 #include "util/errors.hpp"
@@ -39,15 +41,6 @@ struct DateTime {
 
 int signOf(std::int64_t v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-  return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
-int daysInMonth(std::int64_t year, int month) {
-  auto first = absl::CivilDay(year, month, 1);
-  return static_cast<int>(absl::CivilDay(absl::CivilMonth(first) + 1) - first);
-}
-
 DateTime dateTimeOf(const timefmt::NamedZone& zone, std::int64_t instant) {
   auto tm = zone.Calendar(instant);
   return {absl::CivilDay(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), tm.tm_hour, tm.tm_min,
@@ -60,22 +53,14 @@ std::int64_t secondsOfDay(const DateTime& dt) {
 
 // GetEpochNanosecondsFor with "compatible".
 std::int64_t instantOf(const timefmt::NamedZone& zone, absl::CivilDay date, const DateTime& time) {
-  auto c = zone.Resolve(date.year(), date.month(), date.day(), time.Hour, time.Minute, time.Second);
-  return c.Kind == timefmt::NamedZone::LocalKind::kSkipped ? c.Later : c.Earlier;
-}
-
-// (year, month) after adding months, months counted from 1.
-std::pair<std::int64_t, int> balanceYearMonth(std::int64_t year, std::int64_t month) {
-  auto months = year * 12 + (month - 1);
-  auto y = floorDiv(months, 12);
-  return {y, static_cast<int>(months - y * 12) + 1};
+  return zone.Resolve(date.year(), date.month(), date.day(), time.Hour, time.Minute, time.Second)
+      .Compatible();
 }
 
 // CalendarDateAdd for the ISO calendar with "constrain".
 absl::CivilDay addDate(absl::CivilDay date, const DateDuration& d) {
   auto [year, month] = balanceYearMonth(date.year() + d.Years, date.month() + d.Months);
-  auto day = std::min(date.day(), daysInMonth(year, month));
-  return absl::CivilDay(year, month, day) + (d.Weeks * 7 + d.Days);
+  return constrainedDate(year, month, date.day()) + (d.Weeks * 7 + d.Days);
 }
 
 bool compareSurpasses(int sign, std::int64_t year, std::int64_t month, std::int64_t day,
@@ -104,7 +89,7 @@ bool dateSurpasses(int sign, absl::CivilDay base, absl::CivilDay target, const D
   if (d.Weeks == 0 && d.Days == 0) {
     return false;
   }
-  auto regulated = absl::CivilDay(year, month, std::min(base.day(), daysInMonth(year, month)));
+  auto regulated = constrainedDate(year, month, base.day());
   auto balanced = regulated + (7 * d.Weeks + d.Days);
   return compareSurpasses(sign, balanced.year(), balanced.month(), balanced.day(), target);
 }
@@ -143,7 +128,7 @@ DateDuration dateUntil(absl::CivilDay one, absl::CivilDay two, Unit largest) {
     });
   }
   auto [year, month] = balanceYearMonth(one.year() + d.Years, one.month() + d.Months);
-  auto regulated = absl::CivilDay(year, month, std::min(one.day(), daysInMonth(year, month)));
+  auto regulated = constrainedDate(year, month, one.day());
   if (largest == Unit::kWeek) {
     d.Weeks = largestNotSurpassing(sign, (two - regulated) / 7, [&](std::int64_t weeks) {
       return dateSurpasses(sign, one, two, {d.Years, d.Months, weeks, 0});
@@ -513,8 +498,6 @@ boost::system::result<DifferenceSettings> readSettings(const json::Object& data)
   return s;
 }
 
-json::Value typed(const char* type) { return json::Object{{"type", type}}; }
-
 }  // namespace
 
 boost::system::result<Duration> differenceOf(const timefmt::NamedZone& zone, std::int64_t start,
@@ -588,18 +571,16 @@ OperationOutcome handleTimeDifferenceRequest(const json::Value& data) {
 }
 
 json::Value timeDifferenceSchema() {
-  json::Object properties{
-      {"start", timeAnswerSchema()}, {"end", timeAnswerSchema()}, {"duration", typed("string")}};
+  json::Object properties{{"start", timeAnswerSchema()},
+                          {"end", timeAnswerSchema()},
+                          {"duration", typeSchema("string")}};
   json::Array required{"start", "end", "duration"};
   for (const char* key :
        {"years", "months", "weeks", "days", "hours", "minutes", "seconds", "total_seconds"}) {
-    properties.emplace(key, typed("integer"));
+    properties.emplace(key, typeSchema("integer"));
     required.emplace_back(key);
   }
-  return json::Object{{"type", "object"},
-                      {"properties", std::move(properties)},
-                      {"required", std::move(required)},
-                      {"additionalProperties", false}};
+  return objectSchema(std::move(properties), std::move(required));
 }
 
 }  // namespace quenlo

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "log/logger.hpp"
+#include "operations/json_schema.hpp"
 #include "operations/time_arguments.hpp"
 #include "timefmt/moment.hpp"
 #include "timefmt/time_format.hpp"
@@ -47,8 +48,6 @@ std::string lowerWithBlanks(std::string_view text) {
   return out;
 }
 
-json::Value typed(std::string_view type) { return json::Object{{"type", std::string(type)}}; }
-
 }  // namespace
 
 OperationOutcome handleZoneInfoRequest(const json::Value& data) {
@@ -79,9 +78,7 @@ OperationOutcome handleZoneInfoRequest(const json::Value& data) {
   auto dayStarts = startOfDay(z, *instant);
   auto tm = z.Calendar(*instant);
   auto tomorrow = absl::CivilDay(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) + 1;
-  auto next = z.Resolve(tomorrow.year(), tomorrow.month(), tomorrow.day(), 0, 0, 0);
-  auto nextDayStarts =
-      next.Kind == timefmt::NamedZone::LocalKind::kSkipped ? next.Transition : next.Earlier;
+  auto nextDayStarts = startOfDate(z, tomorrow);
   auto datetime = rendering(z, *instant);
   logger.Info("时区查询请求处理完成",
               {log::text("timezone", zone->Name), log::text("datetime", datetime)});
@@ -142,49 +139,38 @@ OperationOutcome handleListTimezonesRequest(const json::Value& data) {
 }
 
 json::Value zoneInfoSchema() {
-  json::Object change{{"type", json::Array{"object", "null"}},
-                      {"properties", json::Object{{"datetime", typed("string")},
-                                                  {"utc_offset_before", typed("string")},
-                                                  {"utc_offset_after", typed("string")},
-                                                  {"is_dst_after", typed("boolean")}}},
-                      {"required", json::Array{"datetime", "utc_offset_before", "utc_offset_after",
-                                               "is_dst_after"}},
-                      {"additionalProperties", false}};
-  json::Array required{"timezone",           "datetime",        "utc_offset",
-                       "utc_offset_seconds", "abbreviation",    "is_dst",
-                       "hours_in_day",       "start_of_day",    "previous_transition",
-                       "next_transition",    "database_version"};
-  return json::Object{{"type", "object"},
-                      {"properties", json::Object{{"timezone", typed("string")},
-                                                  {"datetime", typed("string")},
-                                                  {"utc_offset", typed("string")},
-                                                  {"utc_offset_seconds", typed("integer")},
-                                                  {"abbreviation", typed("string")},
-                                                  {"is_dst", typed("boolean")},
-                                                  {"hours_in_day", typed("number")},
-                                                  {"start_of_day", typed("string")},
-                                                  {"previous_transition", change},
-                                                  {"next_transition", change},
-                                                  {"database_version", typed("string")}}},
-                      {"required", std::move(required)},
-                      {"additionalProperties", false}};
+  // A change of offset, or null where there is none.
+  auto change = objectSchema({{"datetime", typeSchema("string")},
+                              {"utc_offset_before", typeSchema("string")},
+                              {"utc_offset_after", typeSchema("string")},
+                              {"is_dst_after", typeSchema("boolean")}},
+                             {"datetime", "utc_offset_before", "utc_offset_after", "is_dst_after"});
+  std::get<json::Object>(change.Held)["type"] = json::Array{"object", "null"};
+  return objectSchema({{"timezone", typeSchema("string")},
+                       {"datetime", typeSchema("string")},
+                       {"utc_offset", typeSchema("string")},
+                       {"utc_offset_seconds", typeSchema("integer")},
+                       {"abbreviation", typeSchema("string")},
+                       {"is_dst", typeSchema("boolean")},
+                       {"hours_in_day", typeSchema("number")},
+                       {"start_of_day", typeSchema("string")},
+                       {"previous_transition", change},
+                       {"next_transition", change},
+                       {"database_version", typeSchema("string")}},
+                      {"timezone", "datetime", "utc_offset", "utc_offset_seconds", "abbreviation",
+                       "is_dst", "hours_in_day", "start_of_day", "previous_transition",
+                       "next_transition", "database_version"});
 }
 
 json::Value timezoneListSchema() {
-  json::Object entry{{"type", "object"},
-                     {"properties", json::Object{{"timezone", typed("string")},
-                                                 {"utc_offset", typed("string")},
-                                                 {"is_dst", typed("boolean")},
-                                                 {"abbreviation", typed("string")}}},
-                     {"required", json::Array{"timezone", "utc_offset", "is_dst", "abbreviation"}},
-                     {"additionalProperties", false}};
-  return json::Object{
-      {"type", "object"},
-      {"properties",
-       json::Object{{"count", typed("integer")},
-                    {"timezones", json::Object{{"type", "array"}, {"items", entry}}}}},
-      {"required", json::Array{"count", "timezones"}},
-      {"additionalProperties", false}};
+  auto entry = objectSchema({{"timezone", typeSchema("string")},
+                             {"utc_offset", typeSchema("string")},
+                             {"is_dst", typeSchema("boolean")},
+                             {"abbreviation", typeSchema("string")}},
+                            {"timezone", "utc_offset", "is_dst", "abbreviation"});
+  return objectSchema({{"count", typeSchema("integer")},
+                       {"timezones", json::Object{{"type", "array"}, {"items", entry}}}},
+                      {"count", "timezones"});
 }
 
 }  // namespace quenlo

@@ -215,11 +215,7 @@ TimeStream::TimeStream(http::ResponseWriter& w, http::Request& r,
       random_(std::random_device{}()) {
   nextTick_ = saturatingAdd(lastWrite_, period_);
 
-  auto uuid = newUuid();
-  if (!uuid) {
-    throw http::RequestAbort(uuid.error().message());
-  }
-  client_ = manager_->AddClient(*uuid);
+  client_ = manager_->AddClient(http::valueOrAbort(newUuid()));
 
   // A shutdown ends the stream like a departing client does.
   r.EndOnShutdown();

@@ -222,15 +222,8 @@ std::optional<NamedZone::Transition> NamedZone::PreviousTransition(std::int64_t 
 
 NamedZone::LocalTime NamedZone::FromLocal(std::int64_t year, int month, int day, int hour,
                                           int minute, int second) const {
-  auto info = zone_.At(absl::CivilSecond(year, month, day, hour, minute, second));
-  LocalTime local;
-  switch (info.kind) {
-    case absl::TimeZone::TimeInfo::UNIQUE: local.Kind = LocalKind::kUnique; break;
-    case absl::TimeZone::TimeInfo::SKIPPED: local.Kind = LocalKind::kSkipped; break;
-    case absl::TimeZone::TimeInfo::REPEATED: local.Kind = LocalKind::kRepeated; break;
-  }
-  local.UnixSeconds = absl::ToUnixSeconds(info.pre);
-  return local;
+  auto c = Resolve(year, month, day, hour, minute, second);
+  return {c.Kind, c.Compatible()};
 }
 
 const NamedZone& localZone() {

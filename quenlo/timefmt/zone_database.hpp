@@ -45,6 +45,14 @@ class NamedZone {
     std::int64_t Earlier = 0;
     std::int64_t Later = 0;
     std::int64_t Transition = 0;
+    // Temporal's "compatible": forward by a gap, the earlier of a repeat.
+    [[nodiscard]] std::int64_t Compatible() const {
+      return Kind == LocalKind::kSkipped ? Later : Earlier;
+    }
+    // The first instant at or after this wall-clock time: a gap's end.
+    [[nodiscard]] std::int64_t First() const {
+      return Kind == LocalKind::kSkipped ? Transition : Earlier;
+    }
   };
   [[nodiscard]] Candidates Resolve(std::int64_t year, int month, int day, int hour, int minute,
                                    int second) const;
