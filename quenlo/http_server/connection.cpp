@@ -117,6 +117,17 @@ void Connection::ForgetWatcher(const Exchange& watcher) {
   }
 }
 
+std::unique_ptr<DetachedResponse> Connection::HandOver(DetachedResponse::Framing framing) {
+  // Bytes the peer sent after the request belong to nothing now: a stream's peer only closes.
+  input_ = boost::beast::flat_buffer();
+  std::string().swap(wire_);
+  watchdog_.cancel();
+  deadline_ = Clock::time_point::max();
+  handedOver_ = true;
+  closed_ = true;
+  return std::make_unique<DetachedResponse>(server_, std::move(socket_), std::move(framing));
+}
+
 // One read with no time limit while the handler runs. A failed read means the peer went away,
 // and an ended one that it is done sending.
 void Connection::OnPeerReadable(error_code ec) {
@@ -167,7 +178,7 @@ void Connection::OnWatchdog() {
 }
 
 void Connection::Close() {
-  if (!closed_) {
+  if (!closed_ && !handedOver_) {
     closed_ = true;
     error_code ignored;
     socket_.shutdown(tcp::socket::shutdown_both, ignored);
@@ -276,7 +287,9 @@ asio::awaitable<void> Connection::Cycle(std::shared_ptr<Connection> self) {
     ~Unregistering() {
       Leaving->Close();
       Leaving->server_->Unregister(Leaving);
-      if (const auto& closed = Leaving->server_->Options.Observer.ConnectionClosed) {
+      // A detached response counts its connection's close itself, when it ends.
+      if (const auto& closed = Leaving->server_->Options.Observer.ConnectionClosed;
+          closed && !Leaving->handedOver_) {
         closed();
       }
     }
@@ -356,6 +369,9 @@ asio::awaitable<void> Connection::Cycle(std::shared_ptr<Connection> self) {
         aborted = std::current_exception();
       }
       current_ = nullptr;
+      if (x.Detached()) {
+        co_return;  // the connection lives on in the response the handler took
+      }
       x.HandlerReturned();
       if (aborted) {
         x.FireCancellation();

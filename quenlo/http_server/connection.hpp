@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "http_protocol/request_head.hpp"
+#include "http_server/detached_response.hpp"
 #include "http_server/server_state.hpp"
 
 namespace quenlo::http {
@@ -66,6 +67,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void WatchPeer(Exchange& watcher);
   void StopWatchingPeer();
   void ForgetWatcher(const Exchange& watcher);
+  // Gives the socket to a detached response, registered with the server before the connection
+  // leaves the registry; the cycle then ends without a word more on the connection.
+  std::unique_ptr<DetachedResponse> HandOver(DetachedResponse::Framing framing);
 
  private:
   // Every request of the connection, one after another. The steps of one request stay in this
@@ -100,6 +104,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Exchange* current_ = nullptr;  // the request in flight, for the shutdown's end of streams
   Exchange* watcher_ = nullptr;  // the exchange whose peer watch may still be out
   bool closed_ = false;
+  bool handedOver_ = false;
   bool timedOut_ = false;
   bool peerDone_ = false;  // the peer has sent its end: close after the response in flight
   // Deadline of the operation in progress; the watchdog closes the socket when it passes.

@@ -7,6 +7,7 @@
 
 #include "http_protocol/response_framing.hpp"
 #include "http_server/connection.hpp"
+#include "http_server/detached_response.hpp"
 
 namespace quenlo::http {
 namespace asio = boost::asio;
@@ -51,7 +52,6 @@ void Exchange::OnCancelled(std::function<void()> callback) {
 }
 
 void Exchange::EndOnShutdown() {
-  StartWatch();
   endsOnShutdown_ = true;
   if (connection_.ShuttingDown()) {
     cancellation_.Fire();
@@ -169,7 +169,8 @@ void Exchange::WriteHeader(int status) {
 }
 
 void Exchange::Write(std::string_view data) {
-  if (phase_ == ResponsePhase::kFailed || phase_ == ResponsePhase::kFinished) {
+  if (phase_ == ResponsePhase::kFailed || phase_ == ResponsePhase::kFinished ||
+      phase_ == ResponsePhase::kDetached) {
     return;
   }
   status_ = Status();
@@ -210,7 +211,7 @@ void Exchange::NoteSent(error_code ec) {
 }
 
 asio::awaitable<error_code> Exchange::Flush() {
-  if (phase_ == ResponsePhase::kFailed) {
+  if (phase_ == ResponsePhase::kFailed || phase_ == ResponsePhase::kDetached) {
     co_return asio::error::broken_pipe;
   }
   if (phase_ == ResponsePhase::kFinished) {
@@ -243,7 +244,7 @@ asio::awaitable<error_code> Exchange::Flush() {
 }
 
 asio::awaitable<error_code> Exchange::Finish() {
-  if (phase_ == ResponsePhase::kFailed) {
+  if (phase_ == ResponsePhase::kFailed || phase_ == ResponsePhase::kDetached) {
     co_return asio::error::broken_pipe;
   }
   if (phase_ == ResponsePhase::kFinished) {
@@ -267,8 +268,22 @@ asio::awaitable<error_code> Exchange::Finish() {
   co_return ec;
 }
 
+boost::system::result<std::unique_ptr<DetachedResponse>> Exchange::Detach() {
+  if (phase_ != ResponsePhase::kStreaming || !out_.empty() || WatchOutstanding() ||
+      connection_.Closed()) {
+    return make_error_code(boost::system::errc::operation_not_permitted);
+  }
+  phase_ = ResponsePhase::kDetached;
+  return connection_.HandOver({.Chunked = framing_.Chunked,
+                               .SendsBody = !head_.IsHead(),
+                               .Status = Status(),
+                               .Path = std::string(head_.Path),
+                               .HeadRead = writeDeadline_ - connection_.Options().WriteTimeout});
+}
+
 bool Exchange::FinalBytes() {
-  if (phase_ == ResponsePhase::kFailed || phase_ == ResponsePhase::kFinished) {
+  if (phase_ == ResponsePhase::kFailed || phase_ == ResponsePhase::kFinished ||
+      phase_ == ResponsePhase::kDetached) {
     return false;
   }
   wire_.clear();

@@ -31,6 +31,7 @@ enum class ResponsePhase {
   kStreaming,  // the head went out with a flush; each flush sends what was written since
   kFinished,   // sent whole; later writes are dropped
   kFailed,     // a send failed; nothing more goes out
+  kDetached,   // the handler took the connection over; nothing more goes out from here
 };
 
 // Where the read that notices the peer going away stands.
@@ -71,6 +72,7 @@ class Exchange final : public Request, public ResponseWriter {
   void Write(std::string_view data) override;
   boost::asio::awaitable<boost::system::error_code> Flush() override;
   boost::asio::awaitable<boost::system::error_code> Finish() override;
+  boost::system::result<std::unique_ptr<DetachedResponse>> Detach() override;
 
   // --- For the connection
   void FireCancellation() { cancellation_.Fire(); }
@@ -98,6 +100,7 @@ class Exchange final : public Request, public ResponseWriter {
   void NoteSent(boost::system::error_code ec);
   [[nodiscard]] Clock::time_point NextWriteDeadline() const;
   [[nodiscard]] bool WriteFailed() const { return phase_ == ResponsePhase::kFailed; }
+  [[nodiscard]] bool Detached() const { return phase_ == ResponsePhase::kDetached; }
   [[nodiscard]] bool CloseAfter() const { return framing_.CloseAfter || closeRequested_; }
 
  private:

@@ -5,6 +5,7 @@
 #include <boost/system/error_code.hpp>
 #include <boost/system/result.hpp>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@
 #include "http_protocol/headers.hpp"
 
 namespace quenlo::http {
+
+class DetachedResponse;
 
 struct BodyPiece {
   std::string Data;  // decoded body bytes; empty at the end
@@ -71,6 +74,11 @@ class ResponseWriter {
   // Sends the whole response now, framed as complete (a length, or the last chunk after a
   // flush); later writes are dropped. An error when the send failed.
   [[nodiscard]] virtual boost::asio::awaitable<boost::system::error_code> Finish() = 0;
+  // Takes the response out of the connection once its head has gone out with a Flush and
+  // everything written since has been flushed, and when no watch of the peer is out (the handler
+  // has not looked at the cancellation): the connection is the caller's from then on, and its
+  // task ends with the handler. An error otherwise; the response is then unchanged.
+  [[nodiscard]] virtual boost::system::result<std::unique_ptr<DetachedResponse>> Detach() = 0;
 };
 
 // A handler runs on its connection's task; it returns when the response is complete.

@@ -248,12 +248,15 @@ error_code Server::Impl::AcceptBacklogAndClose() {
 
 bool Server::Impl::ShutdownPass() {
   std::lock_guard lock(State->RegistryMutex);
-  if (State->Connections.empty() && State->Handoffs.load() == 0) {
+  if (State->Connections.empty() && State->Detached.empty() && State->Handoffs.load() == 0) {
     return true;
   }
   auto now = Clock::now();
   for (const auto& c : State->Connections) {
     c->StepShutdown(now);
+  }
+  for (const auto& [detached, executor] : State->Detached) {
+    asio::post(executor, [state = State, d = detached] { state->EndDetached(d); });
   }
   return false;
 }
@@ -417,7 +420,8 @@ std::size_t Server::IoThreads() const { return impl_->Threads.size(); }
 
 std::size_t Server::OpenConnections() const {
   std::lock_guard lock(impl_->State->RegistryMutex);
-  return impl_->State->Connections.size() + impl_->State->Handoffs.load();
+  return impl_->State->Connections.size() + impl_->State->Detached.size() +
+         impl_->State->Handoffs.load();
 }
 
 void raiseOpenFileLimit() {

@@ -1,32 +1,20 @@
-// The event stream: a welcome, then the time at an interval, until the request is cancelled.
+// The event stream: a welcome, then the time at an interval, until the peer goes, a write fails
+// or a shutdown ends it.
 #pragma once
 
-#include <chrono>
 #include <memory>
-#include <string>
-#include <string_view>
 
 #include "http_server/handler.hpp"
 #include "streams/sse_manager.hpp"
+#include "streams/stream_events.hpp"
+#include "streams/time_stream.hpp"
 
 namespace quenlo {
 
-// A stream on which nothing has been written this long gets a comment line, which every
-// EventSource ignores and every proxy counts as traffic, so that no read timeout cuts it.
-inline constexpr std::chrono::seconds kStreamKeepAlive{15};
-
-// The stream's units of time: an `interval` counts tick units (seconds, but tests tick faster).
-struct StreamTiming {
-  std::chrono::steady_clock::duration TickUnit = std::chrono::seconds(1);
-  std::chrono::steady_clock::duration KeepAlive = kStreamKeepAlive;
-};
-
+// Answers the request with the welcome, then hands the connection to a TimeStream, which the
+// tick wheel of this thread runs from then on.
 boost::asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
                                        std::shared_ptr<SSEManager> manager,
                                        StreamTiming timing = {});
-
-// A `broadcast` event; each line of the message gets a data line of its own, so no message can
-// add fields to the event.
-[[nodiscard]] std::string broadcastEvent(std::string_view message);
 
 }  // namespace quenlo

@@ -2,7 +2,6 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
-#include <vector>
 
 namespace quenlo {
 
@@ -42,17 +41,6 @@ void TickWheel::Entry::File(Clock::time_point when) {
   }
 }
 
-// The waiter resumes from the io_context's queue, never inside the caller, which may be in the
-// middle of ending the request the waiter belongs to.
-void TickWheel::Entry::Wake() {
-  Unfile();
-  if (waiting_) {
-    boost::asio::post(wheel_.timer_.get_executor(),
-                      [resume = std::move(*waiting_)]() mutable { std::move(resume)(); });
-    waiting_.reset();
-  }
-}
-
 void TickWheel::Entry::Unfile() {
   if (!filed_) {
     return;
@@ -73,6 +61,25 @@ void TickWheel::Entry::Unfile() {
   previous_ = next_ = nullptr;
 }
 
+void TickWheel::Hold(std::shared_ptr<Entry> entry) {
+  if (!shut_) {
+    const auto* held = entry.get();
+    held_.emplace(held, std::move(entry));
+  }
+}
+
+// The entry may be the one running now: it goes once the running handler is done.
+void TickWheel::Release(const Entry& entry) {
+  if (shut_) {
+    return;
+  }
+  auto found = held_.find(&entry);
+  if (found != held_.end()) {
+    asio::post(timer_.get_executor(), [gone = std::move(found->second)] {});
+    held_.erase(found);
+  }
+}
+
 void TickWheel::Arm() {
   if (slots_.empty() || shut_) {
     return;
@@ -86,41 +93,33 @@ void TickWheel::Arm() {
   });
 }
 
-// Wakes every slot that is due.
+// Calls every entry of every slot that is due. The first entry is looked up afresh each time,
+// since an entry that runs changes the wheel (it files itself again, or another one goes).
 void TickWheel::OnTimer() {
   armedFor_ = Clock::time_point::max();
   auto now = Clock::now();
-  // Each waiter resumes right here, the wheel's handler being a handler of its own: it runs
-  // until it waits again, in a later slot, or ends. The first entry is looked up afresh each
-  // time, since a resumed stream changes the wheel.
   while (!slots_.empty() && slots_.begin()->first <= now) {
     Entry* entry = slots_.begin()->second;
     entry->Unfile();
-    if (entry->waiting_) {
-      auto resume = std::move(*entry->waiting_);
-      entry->waiting_.reset();
-      std::move(resume)();
-    }
+    entry->Due();
   }
   Arm();
 }
 
-// Waits that never resumed are destroyed here, which may destroy the entries that held them:
-// take them all out first.
+// What is still held is destroyed with the io_context, none of it called again.
 void TickWheel::shutdown() {
   shut_ = true;
-  std::vector<std::optional<boost::asio::any_completion_handler<void()>>> abandoned;
   for (auto& [slot, first] : slots_) {
     for (Entry* entry = first; entry != nullptr; entry = entry->next_) {
       entry->filed_ = false;
-      abandoned.push_back(std::move(entry->waiting_));
-      entry->waiting_.reset();
     }
   }
   slots_.clear();
   filed_ = 0;
   timer_.cancel();
-  abandoned.clear();
+  auto held = std::move(held_);
+  held_.clear();
+  held.clear();
 }
 
 }  // namespace quenlo

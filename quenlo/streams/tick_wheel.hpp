@@ -1,15 +1,15 @@
-// One timer per io_context for every waiting stream: a waiting stream is filed under its
-// wake-up time on a 5 ms grid, and the wheel's one timer resumes each grid slot's streams
-// together, instead of keeping thousands of timers in Asio's timer heap.
+// One timer per io_context for every waiting stream: a stream is filed under its next wake-up on
+// a 5 ms grid, and the wheel's one timer calls each due slot's streams in turn, instead of
+// keeping thousands of timers in Asio's timer heap. The wheel also holds the streams themselves:
+// a stream between its events is an entry here, not a coroutine.
 #pragma once
 
-#include <boost/asio/any_completion_handler.hpp>
-#include <boost/asio/async_result.hpp>
 #include <boost/asio/execution_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <map>
-#include <optional>
+#include <memory>
+#include <unordered_map>
 
 namespace quenlo {
 
@@ -24,47 +24,45 @@ class TickWheel : public boost::asio::execution_context::service {
   TickWheel(const TickWheel&) = delete;
   TickWheel& operator=(const TickWheel&) = delete;
 
-  // A waiting stream's place in its slot, with the resumption of its wait.
+  // Something that waits in the wheel: its place in its slot, and what it does when due.
   class Entry {
    public:
     explicit Entry(TickWheel& wheel) : wheel_(wheel) {}
-    ~Entry() { Unfile(); }
+    virtual ~Entry() { Unfile(); }
     Entry(const Entry&) = delete;
     Entry& operator=(const Entry&) = delete;
 
-    // Waits until the slot of `when` (rounded up to the grid) is due, or Wake().
-    template <typename Token>
-    auto Wait(Clock::time_point when, Token&& token) {
-      return boost::asio::async_initiate<Token, void()>(
-          [this, when](auto handler) {
-            waiting_.emplace(std::move(handler));
-            File(when);
-          },
-          token);
-    }
-    // Ends a wait early; does nothing when the entry does not wait.
-    void Wake();
+    // Files the entry under the slot of `when` (rounded up to the grid), replacing where it was
+    // filed; Due() runs once that slot is due. Does nothing once the wheel has shut down.
+    void File(Clock::time_point when);
+    void Unfile();
     [[nodiscard]] bool Filed() const { return filed_; }
+    [[nodiscard]] TickWheel& Wheel() const { return wheel_; }
+
+   protected:
+    // The slot has come; the entry is no longer filed. Runs on the wheel's thread, from the
+    // wheel's own handler.
+    virtual void Due() = 0;
 
    private:
     friend class TickWheel;
-    void File(Clock::time_point when);
-    void Unfile();
-
     TickWheel& wheel_;
-    // Built in place and moved out only by construction: assigning one of these to another
-    // recurses without end in Boost 1.81.
-    std::optional<boost::asio::any_completion_handler<void()>> waiting_;
     Entry* previous_ = nullptr;
     Entry* next_ = nullptr;
     Clock::time_point slot_;
     bool filed_ = false;
   };
 
+  // The wheel keeps `entry` alive until Release, or until its io_context goes, which destroys
+  // what is still held.
+  void Hold(std::shared_ptr<Entry> entry);
+  void Release(const Entry& entry);
+
   // The slot a wake-up at `when` falls into: the grid point at or after it.
   [[nodiscard]] static Clock::time_point SlotOf(Clock::time_point when);
-  // Entries filed now; for tests.
+  // Entries filed and held now; for tests.
   [[nodiscard]] std::size_t Filed() const { return filed_; }
+  [[nodiscard]] std::size_t Held() const { return held_.size(); }
 
  private:
   void shutdown() override;
@@ -74,6 +72,7 @@ class TickWheel : public boost::asio::execution_context::service {
   boost::asio::steady_timer timer_;
   Clock::time_point armedFor_ = Clock::time_point::max();
   std::map<Clock::time_point, Entry*> slots_;  // each slot's first entry
+  std::unordered_map<const Entry*, std::shared_ptr<Entry>> held_;
   std::size_t filed_ = 0;
   bool shut_ = false;
 };

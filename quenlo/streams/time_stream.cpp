@@ -1,0 +1,300 @@
+#include "streams/time_stream.hpp"
+
+#include <array>
+#include <boost/asio/execution/context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/query.hpp>
+
+#include "log/logger.hpp"
+#include "metrics/counters.hpp"
+
+namespace quenlo {
+namespace {
+
+namespace asio = boost::asio;
+using Clock = std::chrono::steady_clock;
+using boost::system::error_code;
+
+// `interval` tick units; intervals beyond what the clock holds tick at its longest duration (about
+// 292 years when the unit is a second).
+Clock::duration period(std::int64_t interval, Clock::duration unit) {
+  if (interval >= Clock::duration::max() / unit) {
+    return Clock::duration::max();
+  }
+  return unit * interval;
+}
+
+Clock::time_point saturatingAdd(Clock::time_point t, Clock::duration d) {
+  if (t.time_since_epoch().count() >
+      Clock::time_point::max().time_since_epoch().count() - d.count()) {
+    return Clock::time_point::max();
+  }
+  return t + d;
+}
+
+constexpr std::string_view kKeepAliveComment = ":\n\n";
+constexpr std::string_view kKeepAliveChunk = "3\r\n:\n\n\r\n";
+
+// A peer that sends while its stream runs has nothing to say to it: what arrives is read in
+// pieces of this size and dropped, at most this much at each readiness.
+constexpr std::size_t kDiscardPiece = 512;
+constexpr std::size_t kDiscardPerWake = std::size_t{64} * 1024;
+
+TickWheel& wheelOf(http::DetachedResponse& response) {
+  return asio::use_service<TickWheel>(
+      asio::query(response.Socket().get_executor(), asio::execution::context));
+}
+
+}  // namespace
+
+void TimeStream::Start(std::unique_ptr<http::DetachedResponse> response,
+                       std::shared_ptr<SSEManager> manager, std::shared_ptr<SSEClient> client,
+                       Settings settings) {
+  auto& wheel = wheelOf(*response);
+  auto executor = response->Socket().get_executor();
+  auto stream = std::make_shared<TimeStream>(wheel, std::move(response), std::move(manager),
+                                             std::move(client), std::move(settings));
+  wheel.Hold(stream);
+  // Messages come from other threads: the wake-up is posted to the stream's own, and only there
+  // is the stream looked at.
+  stream->client_->Channel.SetWaker([weak = std::weak_ptr<TimeStream>(stream), executor] {
+    asio::post(executor, [weak] {
+      if (auto s = weak.lock()) {
+        s->Wake();
+      }
+    });
+  });
+  // Called only while the response is registered, so while the stream that owns it lives.
+  stream->response_->OnShutdown([raw = stream.get()] { raw->EndWhenWritten(true); });
+  stream->WatchPeer();
+  stream->Step();
+}
+
+TimeStream::TimeStream(TickWheel& wheel, std::unique_ptr<http::DetachedResponse> response,
+                       std::shared_ptr<SSEManager> manager, std::shared_ptr<SSEClient> client,
+                       Settings settings)
+    : TickWheel::Entry(wheel),
+      response_(std::move(response)),
+      manager_(std::move(manager)),
+      client_(std::move(client)),
+      settings_(std::move(settings)),
+      period_(period(settings_.Interval, settings_.Timing.TickUnit)),
+      nextTick_(saturatingAdd(settings_.Welcomed, period_)),
+      lastWrite_(settings_.Welcomed),
+      random_(std::random_device{}()) {}
+
+// A stream that never ended goes with its io_context: it still leaves the registry.
+TimeStream::~TimeStream() {
+  if (!ended_) {
+    manager_->RemoveClient(client_->ID);
+    metrics::local().StreamsClosed.Add();
+  }
+}
+
+void TimeStream::Due() {
+  if (ended_) {
+    return;
+  }
+  if (writing_) {
+    if (Clock::now() >= writeDeadline_) {
+      End(false);  // the write limit: the peer has not taken the event in time
+    } else {
+      File(writeDeadline_);
+    }
+    return;
+  }
+  Step();
+}
+
+void TimeStream::Wake() {
+  if (!ended_ && !writing_) {
+    Unfile();
+    Step();
+  }
+}
+
+void TimeStream::Step() {
+  while (!ended_ && !writing_) {
+    auto now = Clock::now();
+    bool tick = now >= nextTick_;
+    bool message = !client_->Channel.Empty();
+    auto keepAliveDue = saturatingAdd(lastWrite_, settings_.Timing.KeepAlive);
+    if (!tick && !message) {
+      if (now < keepAliveDue) {
+        File(std::min(nextTick_, keepAliveDue));
+        return;
+      }
+      lastWrite_ = now;
+      writingTimeUpdate_ = false;
+      if (!Send(response_->Chunked() ? kKeepAliveChunk : kKeepAliveComment)) {
+        return;
+      }
+      continue;
+    }
+    lastWrite_ = now;
+    // When both are ready, each is equally likely to go first.
+    bool sent =
+        tick && (!message || random_() % 2 == 0) ? SendTick(now - nextTick_) : SendMessage();
+    if (!sent) {
+      return;
+    }
+  }
+}
+
+bool TimeStream::SendTick(Clock::duration late) {
+  // The tick carries the wall-clock moment it fell due; ticks missed meanwhile are dropped.
+  auto moment =
+      timefmt::Moment::Now().Before(std::chrono::duration_cast<std::chrono::nanoseconds>(late));
+  moment.Zone = settings_.Zone;
+  auto missed = late / period_;
+  nextTick_ = saturatingAdd(nextTick_, period_ * (missed + 1));
+  thread_local EventsOfTheSecond events;
+  const auto& event = events.Get(moment, settings_.Layout, settings_.Interval);
+  if (auto& logger = log::defaultLogger(); logger.Enabled(log::Level::kDebug)) {
+    logger.Debug("发送SSE时间更新",
+                 {log::text("client_id", client_->ID), log::text("time", event->Rendering)});
+  }
+  writingTimeUpdate_ = true;
+  if (!Send(event->Framed(response_->Chunked()))) {
+    if (writing_) {
+      event_ = event;  // the rest waits for the socket: these bytes must stay
+    }
+    return false;
+  }
+  metrics::local().StreamEvents.Add();
+  return true;
+}
+
+bool TimeStream::SendMessage() {
+  auto queued = client_->Channel.TryReceive();
+  if (!queued) {  // taken by nothing else, so only when the queue was closed meanwhile
+    End(true);
+    return false;
+  }
+  message_.clear();
+  response_->AppendBodyPiece(message_, broadcastEvent(*queued));
+  writingTimeUpdate_ = false;
+  if (!Send(message_)) {
+    return false;
+  }
+  std::string().swap(message_);
+  return true;
+}
+
+bool TimeStream::Send(std::string_view bytes) {
+  if (!response_->SendsBody()) {
+    return true;  // a HEAD request's stream: its events go nowhere
+  }
+  error_code ec;
+  auto taken = response_->Socket().write_some(asio::buffer(bytes), ec);
+  if (ec && ec != asio::error::would_block) {
+    End(false);
+    return false;
+  }
+  if (taken == bytes.size()) {
+    return true;
+  }
+  unsent_ = bytes.substr(taken);
+  writing_ = true;
+  writeDeadline_ = saturatingAdd(Clock::now(), response_->WriteTimeout());
+  File(writeDeadline_);
+  response_->Socket().async_wait(
+      asio::socket_base::wait_write,
+      [self = shared_from_this()](error_code again) { self->OnWritable(again); });
+  return false;
+}
+
+void TimeStream::OnWritable(error_code ec) {
+  if (ended_) {
+    return;
+  }
+  if (!ec) {
+    auto taken = response_->Socket().write_some(asio::buffer(unsent_), ec);
+    unsent_.remove_prefix(taken);
+  }
+  if (ec && ec != asio::error::would_block) {
+    End(false);
+    return;
+  }
+  if (!unsent_.empty()) {
+    response_->Socket().async_wait(
+        asio::socket_base::wait_write,
+        [self = shared_from_this()](error_code again) { self->OnWritable(again); });
+    return;
+  }
+  WriteDone();
+}
+
+void TimeStream::WriteDone() {
+  writing_ = false;
+  Unfile();
+  if (writingTimeUpdate_) {
+    metrics::local().StreamEvents.Add();
+  }
+  event_.reset();
+  std::string().swap(message_);
+  if (endAfterWrite_) {
+    End(endComplete_);
+    return;
+  }
+  Step();
+}
+
+void TimeStream::WatchPeer() {
+  response_->Socket().async_wait(
+      asio::socket_base::wait_read,
+      [self = shared_from_this()](error_code ec) { self->OnReadable(ec); });
+}
+
+// The peer's end (or a failed read) ends the stream; what it sends before is dropped.
+void TimeStream::OnReadable(error_code ec) {
+  if (ended_ || ec == asio::error::operation_aborted) {
+    return;
+  }
+  std::size_t dropped = 0;
+  while (!ec && dropped < kDiscardPerWake) {
+    std::array<char, kDiscardPiece> piece{};
+    dropped += response_->Socket().read_some(asio::buffer(piece), ec);
+  }
+  if (!ec || ec == asio::error::would_block) {
+    WatchPeer();
+    return;
+  }
+  // A peer that only stopped sending still gets the body's end; a broken one nothing more.
+  if (ec == asio::error::eof) {
+    EndWhenWritten(true);
+  } else {
+    End(false);
+  }
+}
+
+void TimeStream::EndWhenWritten(bool complete) {
+  if (ended_) {
+    return;
+  }
+  if (writing_) {
+    endAfterWrite_ = true;
+    endComplete_ = complete;
+    return;
+  }
+  End(complete);
+}
+
+void TimeStream::End(bool complete) {
+  if (ended_) {
+    return;
+  }
+  ended_ = true;
+  writing_ = false;
+  Unfile();
+  log::defaultLogger().Info("SSE连接已关闭", {log::text("client_id", client_->ID)});
+  manager_->RemoveClient(client_->ID);
+  metrics::local().StreamsClosed.Add();
+  // Closing the socket ends the waits on it; their handlers find the stream ended.
+  response_->End(complete);
+  event_.reset();
+  std::string().swap(message_);
+  Wheel().Release(*this);
+}
+
+}  // namespace quenlo
