@@ -1,16 +1,22 @@
 #include "streams/sse_handler.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <regex>
 
 #include "app/routes.hpp"
 #include "http_server/router.hpp"
+#include "streams/tick_wheel.hpp"
 #include "testing/captured_log.hpp"
 #include "testing/raw_client.hpp"
 #include "timefmt/moment.hpp"
 #include "timefmt/time_format.hpp"
+#include "timefmt/zone_database.hpp"
+#include "url/encoding.hpp"
+#include "util/descriptors.hpp"
 
 namespace quenlo {
 namespace {
@@ -61,10 +67,59 @@ class SSETest : public ::testing::Test {
     return true;
   }
 
+  // Opens a stream whose every event is about 800 KB on a connection that reads nothing, and
+  // returns once the server's writes to it have stopped going through: what the client holds
+  // no longer grows.
+  std::string OpenStalled(RawConnection& conn) {
+    int small = 4096;
+    setsockopt(conn.Fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    std::string seen;
+    std::string format;
+    for (int i = 0; i < 200000; ++i) {
+      format += "%25Y";
+    }
+    auto id = Open(conn, "?interval=1&format=" + format, seen);
+    int held = -1;
+    for (int steady = 0; steady < 3;) {
+      std::this_thread::sleep_for(100ms);
+      int now = 0;
+      ioctl(conn.Fd(), FIONREAD, &now);
+      steady = now > 0 && now == held ? steady + 1 : 0;
+      held = now;
+    }
+    return id;
+  }
+
+  // Nothing of any stream is left: no client, no wheel entry, no connection.
+  bool NothingLeft(TestServer& server) {
+    return WaitFor(
+        [&] {
+          return manager_->ClientCount() == 0 && TickWheel::HeldInAllWheels() == 0 &&
+                 server.Get().OpenConnections() == 0;
+        },
+        10000ms);
+  }
+
   CapturedLog log_;
   std::shared_ptr<SSEManager> manager_;
   http::Router router_;
 };
+
+// The time_update events in what a stream sent: rendering, interval and timestamp.
+struct Update {
+  std::string Rendering;
+  std::int64_t Interval;
+  std::int64_t Timestamp;
+};
+std::vector<Update> updatesIn(const std::string& seen) {
+  static const std::regex kUpdate(
+      R"re(event: time_update\ndata: \{"current_time":"([^"]*)","interval":(\d+),"timestamp":(\d+)\}\n\n)re");
+  std::vector<Update> out;
+  for (std::sregex_iterator it(seen.begin(), seen.end(), kUpdate), end; it != end; ++it) {
+    out.push_back({(*it)[1].str(), std::stoll((*it)[2].str()), std::stoll((*it)[3].str())});
+  }
+  return out;
+}
 
 TEST_F(SSETest, GreetsOverChunkedHttp11AndRegistersTheClient) {
   TestServer server(shortLimits(), router_.AsHandler());
@@ -310,6 +365,176 @@ TEST_F(SSETest, ShutdownEndsOpenStreamsCleanly) {
   EXPECT_EQ(CloseRecords(idA), 1u);
   EXPECT_EQ(CloseRecords(idB), 1u);
   EXPECT_EQ(manager_->ClientCount(), 0u);
+}
+
+// Streams of every mix of interval, layout and zone on sixteen I/O threads share their ticks'
+// renderings, and each still gets its own: its interval, its layout in its zone, in order.
+TEST_F(SSETest, MixedStreamsOnSixteenThreadsEachGetTheirOwnRendering) {
+  auto options = shortLimits();
+  options.Threads = 16;
+  options.WriteTimeout = 5s;
+  TestServer server(options, router_.AsHandler());
+  struct Kind {
+    int Interval;
+    std::string Layout;
+    std::string Zone;
+  };
+  std::vector<Kind> kinds;
+  for (int interval : {1, 2, 3}) {
+    for (std::string layout : {"", "%Y-%m-%d %H:%M:%S", "%H:%M:%S %Z", "%s|%z"}) {
+      for (std::string zone : {"", "UTC", "Asia/Kolkata", "America/New_York", "+05:30"}) {
+        kinds.push_back({interval, layout, zone});
+      }
+    }
+  }
+  struct Stream {
+    const Kind* Of;
+    std::unique_ptr<RawConnection> Conn;
+    std::string Seen;
+  };
+  std::vector<Stream> streams;
+  for (int copy = 0; copy < 2; ++copy) {
+    for (const auto& kind : kinds) {
+      auto query = "?interval=" + std::to_string(kind.Interval) +
+                   "&format=" + url::formEncode(kind.Layout) +
+                   "&timezone=" + url::formEncode(kind.Zone);
+      auto conn = std::make_unique<RawConnection>(server.Port());
+      std::string seen;
+      ASSERT_FALSE(Open(*conn, query, seen).empty()) << query;
+      streams.push_back({&kind, std::move(conn), ""});
+    }
+  }
+  for (auto& s : streams) {
+    auto until = std::chrono::steady_clock::now() + 10s;
+    while (updatesIn(s.Seen).size() < 3 && std::chrono::steady_clock::now() < until) {
+      s.Seen += s.Conn->ReadUntil("}\n\n", 2000ms);
+    }
+  }
+  for (const auto& s : streams) {
+    const auto& kind = *s.Of;
+    SCOPED_TRACE(std::to_string(kind.Interval) + " [" + kind.Layout + "] [" + kind.Zone + "]");
+    auto updates = updatesIn(s.Seen);
+    ASSERT_GE(updates.size(), 3u) << s.Seen;
+    const auto* zone = kind.Zone.empty() ? nullptr : timefmt::findZone(kind.Zone);
+    std::int64_t previous = INT64_MIN;
+    for (const auto& u : updates) {
+      EXPECT_EQ(u.Interval, kind.Interval);
+      EXPECT_GE(u.Timestamp, previous);
+      previous = u.Timestamp;
+      timefmt::Moment moment{.Seconds = u.Timestamp, .Nanos = 0, .Zone = zone};
+      auto rendered = kind.Layout.empty()
+                          ? std::optional<std::string>()
+                          : std::optional(timefmt::renderLayout(moment, kind.Layout));
+      EXPECT_EQ(u.Rendering,
+                kind.Layout.empty() ? timefmt::defaultRendering(moment) : rendered->value());
+    }
+  }
+}
+
+// One I/O thread serves a stream whose reader has stopped and a thousand others: the others are
+// welcomed and tick while the stalled one's write waits, and the stalled one alone is closed,
+// at its write limit.
+TEST_F(SSETest, AStalledReaderAmongAThousandDelaysNoneAndMeetsItsWriteLimit) {
+  constexpr int kOthers = 999;
+  http::raiseOpenFileLimit();
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < 2 * (kOthers + 1) + 200) {
+    GTEST_SKIP() << "needs " << 2 * (kOthers + 1) + 200 << " descriptors";
+  }
+  auto options = shortLimits();
+  options.Threads = 1;  // so that a write that waited on its thread would hold up every stream
+  options.WriteTimeout = 8s;
+  TestServer server(options, router_.AsHandler());
+  RawConnection stalled(server.Port());
+  auto stalledID = OpenStalled(stalled);
+  std::vector<std::unique_ptr<RawConnection>> others;
+  for (int i = 0; i < kOthers; ++i) {
+    others.push_back(std::make_unique<RawConnection>(server.Port()));
+    std::string seen;
+    ASSERT_FALSE(Open(*others.back(), "?interval=4", seen).empty()) << i;
+  }
+  for (auto& conn : others) {
+    ASSERT_NE(conn->ReadUntil("}\n\n", 5000ms).find("event: time_update"), std::string::npos);
+  }
+  EXPECT_EQ(CloseRecords(stalledID), 0u) << "the stalled stream ended before the others ticked";
+  EXPECT_EQ(manager_->ClientCount(), static_cast<std::size_t>(kOthers) + 1);
+
+  EXPECT_TRUE(WaitFor([&] { return CloseRecords(stalledID) == 1; }, 20000ms));
+  EXPECT_EQ(manager_->ClientCount(), static_cast<std::size_t>(kOthers));
+  EXPECT_TRUE(WaitFor([&] { return server.Get().OpenConnections() == kOthers; }, 5000ms));
+  for (auto& conn : others) {
+    ASSERT_NE(conn->ReadUntil("}\n\n", 5000ms).find("event: time_update"), std::string::npos);
+  }
+}
+
+// A stream leaves nothing behind however it ends: its peer gone before or just after the
+// welcome, between ticks or in the middle of a write, or the server shutting down with streams
+// waiting and writing.
+TEST_F(SSETest, StreamsEndingInEveryStateLeaveNoDescriptorAndNoWheelEntry) {
+  auto options = shortLimits();
+  options.WriteTimeout = 2s;
+  auto descriptors = openDescriptors();
+  ASSERT_TRUE(descriptors);
+  {
+    TestServer server(options, router_.AsHandler());
+    auto base = openDescriptors();
+    auto reset = [](RawConnection& conn) {
+      linger abrupt{.l_onoff = 1, .l_linger = 0};
+      setsockopt(conn.Fd(), SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt);
+      conn.Close();
+    };
+    // Before the welcome, or just after it: the request, then a reset at once.
+    for (int i = 0; i < 20; ++i) {
+      RawConnection conn(server.Port());
+      conn.Send("GET /sse?interval=1 HTTP/1.1\r\nHost: t\r\n\r\n");
+      reset(conn);
+    }
+    EXPECT_TRUE(NothingLeft(server)) << "peers gone at the start";
+    // Between ticks.
+    {
+      std::vector<std::unique_ptr<RawConnection>> conns;
+      for (int i = 0; i < 10; ++i) {
+        conns.push_back(std::make_unique<RawConnection>(server.Port()));
+        std::string seen;
+        Open(*conns.back(), "?interval=100", seen);
+      }
+      // The welcome goes out just before its stream enters the wheel.
+      EXPECT_TRUE(WaitFor([] { return TickWheel::HeldInAllWheels() == 10; }, 5000ms));
+    }
+    EXPECT_TRUE(NothingLeft(server)) << "peers gone between ticks";
+    // In the middle of a write.
+    for (int i = 0; i < 3; ++i) {
+      RawConnection conn(server.Port());
+      OpenStalled(conn);
+      reset(conn);
+    }
+    EXPECT_TRUE(NothingLeft(server)) << "peers gone mid-write";
+    EXPECT_TRUE(WaitFor([&] { return openDescriptors() == base; }, 5000ms));
+
+    // At shutdown, waiting and mid-write.
+    std::vector<std::unique_ptr<RawConnection>> conns;
+    for (int i = 0; i < 5; ++i) {
+      conns.push_back(std::make_unique<RawConnection>(server.Port()));
+      std::string seen;
+      Open(*conns.back(), "?interval=3", seen);
+    }
+    for (int i = 0; i < 2; ++i) {
+      conns.push_back(std::make_unique<RawConnection>(server.Port()));
+      OpenStalled(*conns.back());
+    }
+    EXPECT_TRUE(WaitFor([] { return TickWheel::HeldInAllWheels() == 7; }, 5000ms));
+    auto ec = server.Shutdown(10000ms);
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_TRUE(NothingLeft(server)) << "streams at shutdown";
+    for (std::size_t i = 0; i < 5; ++i) {
+      bool closed = false;
+      auto rest = conns[i]->ReadUntilClose(2000ms, &closed);
+      EXPECT_TRUE(closed);
+      EXPECT_EQ(rest.substr(rest.size() >= 5 ? rest.size() - 5 : 0), "0\r\n\r\n");
+    }
+  }
+  EXPECT_TRUE(WaitFor([&] { return openDescriptors() == descriptors; }, 5000ms));
 }
 
 TEST(BroadcastEvent, HasOneDataLinePerLine) {

@@ -1,11 +1,18 @@
 #include "streams/tick_wheel.hpp"
 
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 
 namespace quenlo {
 
 namespace asio = boost::asio;
+
+namespace {
+std::atomic<std::size_t> heldEverywhere{0};
+}  // namespace
+
+std::size_t TickWheel::HeldInAllWheels() { return heldEverywhere.load(); }
 
 TickWheel::TickWheel(asio::execution_context& context)
     : asio::execution_context::service(context), timer_(static_cast<asio::io_context&>(context)) {}
@@ -64,7 +71,9 @@ void TickWheel::Entry::Unfile() {
 void TickWheel::Hold(std::shared_ptr<Entry> entry) {
   if (!shut_) {
     const auto* held = entry.get();
-    held_.emplace(held, std::move(entry));
+    if (held_.emplace(held, std::move(entry)).second) {
+      heldEverywhere.fetch_add(1);
+    }
   }
 }
 
@@ -77,6 +86,7 @@ void TickWheel::Release(const Entry& entry) {
   if (found != held_.end()) {
     asio::post(timer_.get_executor(), [gone = std::move(found->second)] {});
     held_.erase(found);
+    heldEverywhere.fetch_sub(1);
   }
 }
 
@@ -119,6 +129,7 @@ void TickWheel::shutdown() {
   timer_.cancel();
   auto held = std::move(held_);
   held_.clear();
+  heldEverywhere.fetch_sub(held.size());
   held.clear();
 }
 

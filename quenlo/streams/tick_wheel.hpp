@@ -63,6 +63,8 @@ class TickWheel : public boost::asio::execution_context::service {
   // Entries filed and held now; for tests.
   [[nodiscard]] std::size_t Filed() const { return filed_; }
   [[nodiscard]] std::size_t Held() const { return held_.size(); }
+  // Entries held by the wheels of every io_context of the process; for tests.
+  [[nodiscard]] static std::size_t HeldInAllWheels();
 
  private:
   void shutdown() override;
