@@ -4,6 +4,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <ctime>
 #include <optional>
 
 #include "http_protocol/body_decoder.hpp"
@@ -37,6 +38,15 @@ std::string formatAddress(const tcp::endpoint& ep) {
     return "[" + address.to_string() + "]:" + std::to_string(ep.port());
   }
   return address.to_string() + ":" + std::to_string(ep.port());
+}
+
+// The time limits are seconds long: the kernel's tick (a few ms) is fine enough for them, and
+// reading it costs less than reading the clock itself.
+Connection::Clock::time_point coarseNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return Connection::Clock::time_point(std::chrono::seconds(ts.tv_sec) +
+                                       std::chrono::nanoseconds(ts.tv_nsec));
 }
 
 // During a shutdown, a connection that has not sent a whole request head this long after its
@@ -208,7 +218,7 @@ asio::awaitable<error_code> Connection::WriteAll(std::string_view data, Clock::t
   if (closed_) {
     co_return asio::error::not_connected;
   }
-  if (Clock::now() >= until) {
+  if (coarseNow() >= until) {
     co_return asio::error::timed_out;
   }
   // Most writes fit in the socket's send buffer: hand them over at once, and involve the reactor
@@ -311,7 +321,7 @@ asio::awaitable<void> Connection::Cycle(std::shared_ptr<Connection> self) {
         std::string().swap(wire_);
       }
       state_.store(ConnectionState::kIdle);
-      auto idleUntil = Clock::now() + options.IdleTimeout;
+      auto idleUntil = coarseNow() + options.IdleTimeout;
       while (input_.size() < 4) {
         if (co_await ReadMore(idleUntil)) {
           co_return;
@@ -321,7 +331,7 @@ asio::awaitable<void> Connection::Cycle(std::shared_ptr<Connection> self) {
         co_await hook();
       }
       BecomeActive(ConnectionState::kIdle);
-      readStart = Clock::now();
+      readStart = coarseNow();
     }
 
     // The head, within the read limit.

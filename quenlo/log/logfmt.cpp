@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <array>
 #include <cstdint>
 
 #include "util/utf8.hpp"
@@ -48,6 +49,21 @@ bool isSpace(char32_t rune) {
   return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL || cat == UTF8PROC_CATEGORY_ZP;
 }
 
+// A rune that may stand in a value unquoted: printable, no white space, not U+FFFD. Messages
+// repeat, so each thread keeps the verdicts of the runes it met last.
+bool plainRune(char32_t rune) {
+  thread_local std::array<char32_t, 256> plain{};  // 0: none; runes below 0x80 never come here
+  auto& slot = plain[rune & 0xFF];
+  if (slot == rune) {
+    return true;
+  }
+  bool verdict = rune != 0xFFFD && !isSpace(rune) && isPrintable(rune);
+  if (verdict) {
+    slot = rune;
+  }
+  return verdict;
+}
+
 constexpr char kHex[] = "0123456789abcdef";
 
 void appendHex(std::string& out, std::uint32_t value, int digits) {
@@ -77,7 +93,7 @@ bool needsQuoting(std::string_view text) {
     }
     char32_t rune = 0;
     auto n = util::decodeRune(text, i, rune);
-    if (n == 0 || rune == 0xFFFD || isSpace(rune) || !isPrintable(rune)) {
+    if (n == 0 || !plainRune(rune)) {
       return true;
     }
     i += n;

@@ -77,13 +77,24 @@ Attr map(std::string_view key, std::initializer_list<MapEntry> entries) {
 void appendRecordTime(std::string& out, std::int64_t unixNanos) {
   auto second = unixNanos / 1000000000 - (unixNanos % 1000000000 < 0 ? 1 : 0);
   auto millis = static_cast<int>((unixNanos - second * 1000000000) / 1000000);
-  const auto& tm = timefmt::localCalendar(second);
-  timefmt::appendDateTime(out, tm);
+  // Records come many a second: the second's text and its zone are written once per thread.
+  thread_local std::int64_t cachedSecond = INT64_MIN;
+  thread_local std::string dateTime;
+  thread_local std::string zone;
+  if (second != cachedSecond) {
+    const auto& tm = timefmt::localCalendar(second);
+    dateTime.clear();
+    timefmt::appendDateTime(dateTime, tm);
+    zone.clear();
+    timefmt::appendZone(zone, tm);
+    cachedSecond = second;
+  }
+  out += dateTime;
   out.push_back('.');
   out.push_back(static_cast<char>('0' + millis / 100));
   out.push_back(static_cast<char>('0' + millis / 10 % 10));
   out.push_back(static_cast<char>('0' + millis % 10));
-  timefmt::appendZone(out, tm);
+  out += zone;
 }
 
 Logger::Logger(int fd, Level lowest, std::size_t queueBytes)

@@ -8,6 +8,11 @@
 namespace quenlo::url {
 
 std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace) {
+  // Most paths and query values hold nothing to decode.
+  if (text.find('%') == std::string_view::npos &&
+      (!plusIsSpace || text.find('+') == std::string_view::npos)) {
+    return std::string(text);
+  }
   auto encoded = boost::urls::make_pct_string_view(text);
   if (!encoded) {
     return std::nullopt;
