@@ -214,24 +214,28 @@ asio::awaitable<error_code> Connection::ReadMore(Clock::time_point until, std::s
   co_return ec;
 }
 
-asio::awaitable<error_code> Connection::WriteAll(std::string_view data, Clock::time_point until) {
+std::optional<error_code> Connection::TryWrite(std::string_view& data, Clock::time_point until) {
   if (closed_) {
-    co_return asio::error::not_connected;
+    return asio::error::not_connected;
   }
   if (coarseNow() >= until) {
-    co_return asio::error::timed_out;
+    return asio::error::timed_out;
   }
   // Most writes fit in the socket's send buffer: hand them over at once, and involve the reactor
   // and the watchdog only for what the kernel does not take.
   error_code sent;
   auto taken = socket_.write_some(asio::buffer(data), sent);
   if (sent && sent != asio::error::would_block) {
-    co_return sent;
+    return sent;
   }
   data.remove_prefix(taken);
   if (data.empty()) {
-    co_return error_code{};
+    return error_code{};
   }
+  return std::nullopt;
+}
+
+asio::awaitable<error_code> Connection::WriteRest(std::string_view data, Clock::time_point until) {
   SetDeadline(until);
   auto [ec, n] = co_await asio::async_write(socket_, asio::buffer(data), kUseTuple);
   deadline_ = Clock::time_point::max();
@@ -240,6 +244,13 @@ asio::awaitable<error_code> Connection::WriteAll(std::string_view data, Clock::t
     co_return asio::error::timed_out;
   }
   co_return ec;
+}
+
+asio::awaitable<error_code> Connection::WriteAll(std::string_view data, Clock::time_point until) {
+  if (auto done = TryWrite(data, until)) {
+    co_return *done;
+  }
+  co_return co_await WriteRest(data, until);
 }
 
 // Half-closes, then drains what the peer still sends for a short while before closing, so that
@@ -400,8 +411,15 @@ asio::awaitable<void> Connection::Cycle(std::shared_ptr<Connection> self) {
     if (!x.FinishBodyFromBuffer()) {
       x.RequestClose();
     }
+    // Written at once, without a coroutine of its own, whenever the kernel takes it all.
     if (x.FinalBytes()) {
-      x.NoteSent(co_await WriteAll(wire_, x.NextWriteDeadline()));
+      auto deadline = x.NextWriteDeadline();
+      std::string_view rest = wire_;
+      auto sent = TryWrite(rest, deadline);
+      if (!sent) {  // not in a conditional expression: GCC 12 would evaluate its co_await anyway
+        sent = co_await WriteRest(rest, deadline);
+      }
+      x.NoteSent(*sent);
     }
     if (responseDone) {
       responseDone(head.Path, x.Status(), Clock::now() - headRead, x.EndsOnShutdown());

@@ -57,7 +57,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Reads more input before `until`; an error when the connection failed, ended or timed out.
   boost::asio::awaitable<boost::system::error_code> ReadMore(Clock::time_point until,
                                                              std::size_t hint = 4096);
-  // Writes all of `data` unless `until` has passed; a late write sends nothing.
+  // What of `data` the socket takes now, without waiting, unless `until` has passed (a late write
+  // sends nothing): the write's outcome when it is done, nullopt with `data` cut to what is left
+  // otherwise.
+  std::optional<boost::system::error_code> TryWrite(std::string_view& data,
+                                                    Clock::time_point until);
+  // Writes what TryWrite left, waiting for the socket within `until`.
+  boost::asio::awaitable<boost::system::error_code> WriteRest(std::string_view data,
+                                                              Clock::time_point until);
+  // Both in turn: all of `data`, unless `until` has passed.
   boost::asio::awaitable<boost::system::error_code> WriteAll(std::string_view data,
                                                              Clock::time_point until);
   // Watches, with no time limit and no read buffer while nothing arrives, for the peer going

@@ -10,6 +10,7 @@ bool MessageQueue::TrySend(std::string message) {
       return false;
     }
     messages_.push_back(std::move(message));
+    size_.store(messages_.size(), std::memory_order_release);
     waker = waker_;
   }
   if (waker) {
@@ -25,13 +26,13 @@ std::optional<std::string> MessageQueue::TryReceive() {
   }
   auto message = std::move(messages_.front());
   messages_.pop_front();
+  size_.store(messages_.size(), std::memory_order_release);
   return message;
 }
 
-bool MessageQueue::Empty() const {
-  std::lock_guard lock(mutex_);
-  return messages_.empty();
-}
+// Asked on every tick of every stream: no lock. A message that has just come shows in the next
+// look, which the waker's wake-up makes.
+bool MessageQueue::Empty() const { return size_.load(std::memory_order_acquire) == 0; }
 
 std::size_t MessageQueue::Size() const {
   std::lock_guard lock(mutex_);
@@ -42,6 +43,7 @@ void MessageQueue::Close() {
   std::lock_guard lock(mutex_);
   closed_ = true;
   messages_.clear();
+  size_.store(0, std::memory_order_release);
   waker_ = nullptr;
 }
 

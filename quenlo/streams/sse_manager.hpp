@@ -1,6 +1,7 @@
 // The registry of connected event-stream clients, each with a bounded message queue.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <list>
@@ -31,7 +32,8 @@ class MessageQueue {
 
  private:
   mutable std::mutex mutex_;
-  std::list<std::string> messages_;  // holds no memory while empty, unlike a deque
+  std::list<std::string> messages_;   // holds no memory while empty, unlike a deque
+  std::atomic<std::size_t> size_{0};  // of messages_, written under mutex_
   bool closed_ = false;
   std::function<void()> waker_;
 };

@@ -60,6 +60,8 @@ void TickWheel::Entry::Unfile() {
   }
   if (previous_ != nullptr) {
     previous_->next_ = next_;
+  } else if (wheel.due_ == this) {
+    wheel.due_ = next_;
   } else if (next_ != nullptr) {
     wheel.slots_[slot_] = next_;
   } else {
@@ -103,27 +105,40 @@ void TickWheel::Arm() {
   });
 }
 
-// Calls every entry of every slot that is due. The first entry is looked up afresh each time,
-// since an entry that runs changes the wheel (it files itself again, or another one goes).
+// Calls every entry of every slot that is due. A due slot's list leaves the map at once; its
+// entries leave the list one by one, each just before it runs, so that one which takes another
+// out (or files itself anew, even into a slot already due) keeps the list sound.
 void TickWheel::OnTimer() {
   armedFor_ = Clock::time_point::max();
-  auto now = Clock::now();
-  while (!slots_.empty() && slots_.begin()->first <= now) {
-    Entry* entry = slots_.begin()->second;
-    entry->Unfile();
-    entry->Due();
+  passTime_ = Clock::now();
+  inPass_ = true;
+  while (!slots_.empty() && slots_.begin()->first <= passTime_) {
+    auto slot = slots_.begin();
+    due_ = slot->second;
+    slots_.erase(slot);
+    while (due_ != nullptr) {
+      Entry* entry = due_;
+      entry->Unfile();
+      entry->Due();
+    }
   }
+  inPass_ = false;
   Arm();
 }
 
 // What is still held is destroyed with the io_context, none of it called again.
 void TickWheel::shutdown() {
   shut_ = true;
-  for (auto& [slot, first] : slots_) {
+  auto unfileAll = [](Entry* first) {
     for (Entry* entry = first; entry != nullptr; entry = entry->next_) {
       entry->filed_ = false;
     }
+  };
+  for (auto& [slot, first] : slots_) {
+    unfileAll(first);
   }
+  unfileAll(due_);
+  due_ = nullptr;
   slots_.clear();
   filed_ = 0;
   timer_.cancel();

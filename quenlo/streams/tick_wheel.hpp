@@ -58,6 +58,10 @@ class TickWheel : public boost::asio::execution_context::service {
   void Hold(std::shared_ptr<Entry> entry);
   void Release(const Entry& entry);
 
+  // The time of the pass that calls the due entries, inside one; the clock's outside. Entries
+  // of one pass share it instead of each reading the clock.
+  [[nodiscard]] Clock::time_point Now() const { return inPass_ ? passTime_ : Clock::now(); }
+
   // The slot a wake-up at `when` falls into: the grid point at or after it.
   [[nodiscard]] static Clock::time_point SlotOf(Clock::time_point when);
   // Entries filed and held now; for tests.
@@ -74,6 +78,9 @@ class TickWheel : public boost::asio::execution_context::service {
   boost::asio::steady_timer timer_;
   Clock::time_point armedFor_ = Clock::time_point::max();
   std::map<Clock::time_point, Entry*> slots_;  // each slot's first entry
+  Entry* due_ = nullptr;  // the first entry of the slot being called, taken out of slots_
+  Clock::time_point passTime_;
+  bool inPass_ = false;
   std::unordered_map<const Entry*, std::shared_ptr<Entry>> held_;
   std::size_t filed_ = 0;
   bool shut_ = false;

@@ -40,6 +40,17 @@ constexpr std::string_view kKeepAliveChunk = "3\r\n:\n\n\r\n";
 constexpr std::size_t kDiscardPiece = 512;
 constexpr std::size_t kDiscardPerWake = std::size_t{64} * 1024;
 
+// The wall clock at `now`, read once for all the streams that a pass of the wheel calls.
+timefmt::Moment wallClockAt(Clock::time_point now) {
+  thread_local Clock::time_point readAt;
+  thread_local timefmt::Moment wall;
+  if (now != readAt) {
+    readAt = now;
+    wall = timefmt::Moment::Now();
+  }
+  return wall;
+}
+
 TickWheel& wheelOf(http::DetachedResponse& response) {
   return asio::use_service<TickWheel>(
       asio::query(response.Socket().get_executor(), asio::execution::context));
@@ -67,7 +78,7 @@ void TimeStream::Start(std::unique_ptr<http::DetachedResponse> response,
   // Called only while the response is registered, so while the stream that owns it lives.
   stream->response_->OnShutdown([raw = stream.get()] { raw->EndWhenWritten(true); });
   stream->WatchPeer();
-  stream->Step();
+  stream->Step(Clock::now());
 }
 
 TimeStream::TimeStream(TickWheel& wheel, std::unique_ptr<http::DetachedResponse> response,
@@ -103,19 +114,18 @@ void TimeStream::Due() {
     }
     return;
   }
-  Step();
+  Step(Wheel().Now());
 }
 
 void TimeStream::Wake() {
   if (!ended_ && !writing_) {
     Unfile();
-    Step();
+    Step(Clock::now());
   }
 }
 
-void TimeStream::Step() {
+void TimeStream::Step(Clock::time_point now) {
   while (!ended_ && !writing_) {
-    auto now = Clock::now();
     bool tick = now >= nextTick_;
     bool message = !client_->Channel.Empty();
     auto keepAliveDue = saturatingAdd(lastWrite_, settings_.Timing.KeepAlive);
@@ -134,17 +144,16 @@ void TimeStream::Step() {
     lastWrite_ = now;
     // When both are ready, each is equally likely to go first.
     bool sent =
-        tick && (!message || random_() % 2 == 0) ? SendTick(now - nextTick_) : SendMessage();
+        tick && (!message || random_() % 2 == 0) ? SendTick(now, now - nextTick_) : SendMessage();
     if (!sent) {
       return;
     }
   }
 }
 
-bool TimeStream::SendTick(Clock::duration late) {
+bool TimeStream::SendTick(Clock::time_point now, Clock::duration late) {
   // The tick carries the wall-clock moment it fell due; ticks missed meanwhile are dropped.
-  auto moment =
-      timefmt::Moment::Now().Before(std::chrono::duration_cast<std::chrono::nanoseconds>(late));
+  auto moment = wallClockAt(now).Before(std::chrono::duration_cast<std::chrono::nanoseconds>(late));
   moment.Zone = settings_.Zone;
   auto missed = late / period_;
   nextTick_ = saturatingAdd(nextTick_, period_ * (missed + 1));
@@ -237,7 +246,7 @@ void TimeStream::WriteDone() {
     End(endComplete_);
     return;
   }
-  Step();
+  Step(Clock::now());
 }
 
 void TimeStream::WatchPeer() {

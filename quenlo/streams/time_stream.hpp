@@ -58,10 +58,11 @@ class TimeStream final : public TickWheel::Entry, public std::enable_shared_from
   void Due() override;
 
  private:
-  // Sends what is due, then files the stream under its next wake-up.
-  void Step();
-  // Sends a time_update (the tick that fell due `late` ago) or a message from the queue.
-  bool SendTick(Clock::duration late);
+  // Sends what is due at `now`, then files the stream under its next wake-up.
+  void Step(Clock::time_point now);
+  // Sends a time_update for the tick that fell due `late` before `now`, or a message from the
+  // queue.
+  bool SendTick(Clock::time_point now, Clock::duration late);
   bool SendMessage();
   // Writes what the socket takes now; true when all of it went. The rest waits for the socket,
   // within the write limit, and the bytes must live until then.
