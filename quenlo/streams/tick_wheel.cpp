@@ -33,17 +33,20 @@ void TickWheel::Entry::File(Clock::time_point when) {
   if (wheel.shut_) {
     return;
   }
-  slot_ = SlotOf(when);
-  auto& first = wheel.slots_[slot_];
-  next_ = first;
-  previous_ = nullptr;
-  if (first != nullptr) {
-    first->previous_ = this;
+  auto at = SlotOf(when);
+  slot_ = wheel.slots_.try_emplace(at).first;
+  auto& slot = slot_->second;
+  previous_ = slot.Last;
+  next_ = nullptr;
+  if (slot.Last != nullptr) {
+    slot.Last->next_ = this;
+  } else {
+    slot.First = this;
   }
-  first = this;
+  slot.Last = this;
   filed_ = true;
   ++wheel.filed_;
-  if (slot_ < wheel.armedFor_) {
+  if (at < wheel.armedFor_) {
     wheel.Arm();
   }
 }
@@ -55,16 +58,18 @@ void TickWheel::Entry::Unfile() {
   filed_ = false;
   auto& wheel = wheel_;
   --wheel.filed_;
-  if (next_ != nullptr) {
-    next_->previous_ = previous_;
-  }
+  auto& slot = slot_->second;
   if (previous_ != nullptr) {
     previous_->next_ = next_;
-  } else if (wheel.due_ == this) {
-    wheel.due_ = next_;
-  } else if (next_ != nullptr) {
-    wheel.slots_[slot_] = next_;
   } else {
+    slot.First = next_;
+  }
+  if (next_ != nullptr) {
+    next_->previous_ = previous_;
+  } else {
+    slot.Last = previous_;
+  }
+  if (slot.First == nullptr) {
     wheel.slots_.erase(slot_);  // the wheel's timer, if armed for it, finds the slot gone
   }
   previous_ = next_ = nullptr;
@@ -105,22 +110,17 @@ void TickWheel::Arm() {
   });
 }
 
-// Calls every entry of every slot that is due. A due slot's list leaves the map at once; its
-// entries leave the list one by one, each just before it runs, so that one which takes another
-// out (or files itself anew, even into a slot already due) keeps the list sound.
+// Calls every entry of every slot that is due, each slot's in order. The first entry is looked
+// up afresh each time, since an entry that runs changes the wheel: it files itself again, or
+// takes another out.
 void TickWheel::OnTimer() {
   armedFor_ = Clock::time_point::max();
   passTime_ = Clock::now();
   inPass_ = true;
   while (!slots_.empty() && slots_.begin()->first <= passTime_) {
-    auto slot = slots_.begin();
-    due_ = slot->second;
-    slots_.erase(slot);
-    while (due_ != nullptr) {
-      Entry* entry = due_;
-      entry->Unfile();
-      entry->Due();
-    }
+    Entry* entry = slots_.begin()->second.First;
+    entry->Unfile();
+    entry->Due();
   }
   inPass_ = false;
   Arm();
@@ -129,16 +129,11 @@ void TickWheel::OnTimer() {
 // What is still held is destroyed with the io_context, none of it called again.
 void TickWheel::shutdown() {
   shut_ = true;
-  auto unfileAll = [](Entry* first) {
-    for (Entry* entry = first; entry != nullptr; entry = entry->next_) {
+  for (auto& [at, slot] : slots_) {
+    for (Entry* entry = slot.First; entry != nullptr; entry = entry->next_) {
       entry->filed_ = false;
     }
-  };
-  for (auto& [slot, first] : slots_) {
-    unfileAll(first);
   }
-  unfileAll(due_);
-  due_ = nullptr;
   slots_.clear();
   filed_ = 0;
   timer_.cancel();

@@ -15,6 +15,14 @@ namespace quenlo {
 
 class TickWheel : public boost::asio::execution_context::service {
  public:
+  class Entry;
+  // A slot's entries, in the order they were filed: each slot is called in that order, so a
+  // stream keeps its place among the streams of its slot from one tick to the next.
+  struct Slot {
+    Entry* First = nullptr;
+    Entry* Last = nullptr;
+  };
+
   using Clock = std::chrono::steady_clock;
   static constexpr auto kGrid = std::chrono::milliseconds(5);
   static inline boost::asio::execution_context::id id;
@@ -49,7 +57,7 @@ class TickWheel : public boost::asio::execution_context::service {
     TickWheel& wheel_;
     Entry* previous_ = nullptr;
     Entry* next_ = nullptr;
-    Clock::time_point slot_;
+    std::map<Clock::time_point, Slot>::iterator slot_;  // valid while filed
     bool filed_ = false;
   };
 
@@ -77,8 +85,7 @@ class TickWheel : public boost::asio::execution_context::service {
 
   boost::asio::steady_timer timer_;
   Clock::time_point armedFor_ = Clock::time_point::max();
-  std::map<Clock::time_point, Entry*> slots_;  // each slot's first entry
-  Entry* due_ = nullptr;  // the first entry of the slot being called, taken out of slots_
+  std::map<Clock::time_point, Slot> slots_;
   Clock::time_point passTime_;
   bool inPass_ = false;
   std::unordered_map<const Entry*, std::shared_ptr<Entry>> held_;

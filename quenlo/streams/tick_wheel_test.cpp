@@ -32,7 +32,8 @@ TEST(TickWheel, SlotsAreGridPointsAtOrAfterTheWakeUp) {
   EXPECT_EQ(TickWheel::SlotOf(Clock::time_point::max()), Clock::time_point::max());
 }
 
-// Entries are due in the order of their slots, one slot's together; one taken out is never due,
+// Entries are due in the order of their slots, one slot's together in the order they were filed
+// (so that a stream keeps its place among the streams of its slot); one taken out is never due,
 // and one filed again is due once, at its new slot.
 TEST(TickWheel, WakesEachSlotInOrderAndSkipsEntriesTakenOut) {
   asio::io_context io;
@@ -55,11 +56,7 @@ TEST(TickWheel, WakesEachSlotInOrderAndSkipsEntriesTakenOut) {
   EXPECT_EQ(asio::use_service<TickWheel>(io).Filed(), 5u);
 
   io.run();
-  ASSERT_EQ(woken.size(), 5u);
-  // The two of one slot together, in either order.
-  EXPECT_EQ(std::min(woken[0], woken[1]), 1);
-  EXPECT_EQ(std::max(woken[0], woken[1]), 2);
-  EXPECT_EQ(std::vector<int>(woken.begin() + 2, woken.end()), (std::vector<int>{3, 0, 5}));
+  EXPECT_EQ(woken, (std::vector<int>{1, 2, 3, 0, 5}));
   EXPECT_GE(Clock::now() - start, 90ms);
   EXPECT_EQ(asio::use_service<TickWheel>(io).Filed(), 0u);
   for (const auto& s : sleepers) {

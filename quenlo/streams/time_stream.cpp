@@ -1,9 +1,14 @@
 #include "streams/time_stream.hpp"
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <array>
 #include <boost/asio/execution/context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/query.hpp>
+#include <cerrno>
+#include <functional>
 
 #include "log/logger.hpp"
 #include "metrics/counters.hpp"
@@ -86,13 +91,18 @@ TimeStream::TimeStream(TickWheel& wheel, std::unique_ptr<http::DetachedResponse>
                        Settings settings)
     : TickWheel::Entry(wheel),
       response_(std::move(response)),
+      fd_(response_->Socket().native_handle()),
+      chunked_(response_->Chunked()),
+      sendsBody_(response_->SendsBody()),
       manager_(std::move(manager)),
       client_(std::move(client)),
       settings_(std::move(settings)),
       period_(period(settings_.Interval, settings_.Timing.TickUnit)),
       nextTick_(saturatingAdd(settings_.Welcomed, period_)),
       lastWrite_(settings_.Welcomed),
-      random_(std::random_device{}()) {}
+      // The client ID is drawn from the random source already: it seeds the stream's choices,
+      // where a random_device of its own would cost the start of every stream a system call.
+      random_(static_cast<std::uint_fast32_t>(std::hash<std::string>{}(client_->ID))) {}
 
 // A stream that never ended goes with its io_context: it still leaves the registry.
 TimeStream::~TimeStream() {
@@ -118,6 +128,7 @@ void TimeStream::Due() {
 }
 
 void TimeStream::Wake() {
+  messagesMaybe_ = true;
   if (!ended_ && !writing_) {
     Unfile();
     Step(Clock::now());
@@ -127,7 +138,8 @@ void TimeStream::Wake() {
 void TimeStream::Step(Clock::time_point now) {
   while (!ended_ && !writing_) {
     bool tick = now >= nextTick_;
-    bool message = !client_->Channel.Empty();
+    bool message = messagesMaybe_ && !client_->Channel.Empty();
+    messagesMaybe_ = message;
     auto keepAliveDue = saturatingAdd(lastWrite_, settings_.Timing.KeepAlive);
     if (!tick && !message) {
       if (now < keepAliveDue) {
@@ -136,7 +148,7 @@ void TimeStream::Step(Clock::time_point now) {
       }
       lastWrite_ = now;
       writingTimeUpdate_ = false;
-      if (!Send(response_->Chunked() ? kKeepAliveChunk : kKeepAliveComment)) {
+      if (!Send(chunked_ ? kKeepAliveChunk : kKeepAliveComment)) {
         return;
       }
       continue;
@@ -164,7 +176,7 @@ bool TimeStream::SendTick(Clock::time_point now, Clock::duration late) {
                  {log::text("client_id", client_->ID), log::text("time", event->Rendering)});
   }
   writingTimeUpdate_ = true;
-  if (!Send(event->Framed(response_->Chunked()))) {
+  if (!Send(event->Framed(chunked_))) {
     if (writing_) {
       event_ = event;  // the rest waits for the socket: these bytes must stay
     }
@@ -191,15 +203,19 @@ bool TimeStream::SendMessage() {
 }
 
 bool TimeStream::Send(std::string_view bytes) {
-  if (!response_->SendsBody()) {
+  if (!sendsBody_) {
     return true;  // a HEAD request's stream: its events go nowhere
   }
-  error_code ec;
-  auto taken = response_->Socket().write_some(asio::buffer(bytes), ec);
-  if (ec && ec != asio::error::would_block) {
+  // The socket is non-blocking; one send is all an event costs when the kernel takes it.
+  ssize_t sent = 0;
+  do {
+    sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while (sent < 0 && errno == EINTR);
+  if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
     End(false);
     return false;
   }
+  auto taken = static_cast<std::size_t>(std::max<ssize_t>(sent, 0));
   if (taken == bytes.size()) {
     return true;
   }

@@ -77,6 +77,13 @@ class TimeStream final : public TickWheel::Entry, public std::enable_shared_from
   void End(bool complete);
 
   std::unique_ptr<http::DetachedResponse> response_;
+  // What every tick asks of the response, kept here so that a tick touches only this object.
+  int fd_;
+  bool chunked_;
+  bool sendsBody_;
+  // Set by each message's wake-up, cleared once the queue is seen empty: a tick looks at the
+  // queue only when a message may be there.
+  bool messagesMaybe_ = true;
   std::shared_ptr<SSEManager> manager_;
   std::shared_ptr<SSEClient> client_;
   Settings settings_;
