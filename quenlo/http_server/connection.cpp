@@ -55,12 +55,13 @@ constexpr auto kNewConnectionGrace = std::chrono::seconds(5);
 
 }  // namespace
 
-Connection::Connection(std::shared_ptr<ServerState> server, tcp::socket socket)
-    : server_(std::move(server)), socket_(std::move(socket)), watchdog_(socket_.get_executor()) {
-  error_code ec;
-  auto ep = socket_.remote_endpoint(ec);
-  remote_ = ec ? std::string("unknown") : formatAddress(ep);
-}
+Connection::Connection(std::shared_ptr<ServerState> server, tcp::socket socket,
+                       const tcp::endpoint& peer)
+    : server_(std::move(server)),
+      socket_(std::move(socket)),
+      watchdog_(socket_.get_executor()),
+      remote_(peer.address().is_unspecified() && peer.port() == 0 ? std::string("unknown")
+                                                                  : formatAddress(peer)) {}
 
 asio::awaitable<void> Connection::Serve(std::shared_ptr<Connection> self) {
   // Not a coroutine itself: the cycle's frame is the only one a connection keeps.

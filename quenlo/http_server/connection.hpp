@@ -32,7 +32,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
  public:
   using Clock = std::chrono::steady_clock;
 
-  Connection(std::shared_ptr<ServerState> server, boost::asio::ip::tcp::socket socket);
+  // `peer` as accept reported it.
+  Connection(std::shared_ptr<ServerState> server, boost::asio::ip::tcp::socket socket,
+             const boost::asio::ip::tcp::endpoint& peer);
 
   // The whole life of the connection, on its own thread; it leaves the registry on every way out.
   static boost::asio::awaitable<void> Serve(std::shared_ptr<Connection> self);

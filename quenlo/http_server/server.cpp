@@ -2,6 +2,7 @@
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <boost/asio/as_tuple.hpp>
@@ -13,6 +14,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <cerrno>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <random>
@@ -33,6 +35,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
+// Connections taken at one readiness of the listener before other work of its thread runs.
+constexpr int kAcceptBatch = 32;
 
 // The cores this process may run on (its affinity mask), at least one.
 unsigned usableCores() {
@@ -85,7 +89,8 @@ bool passingAcceptError(const error_code& ec) {
 // Runs as a handler of `ctx`: nothing may escape it, or run() would take the thread, and with
 // it the process, down. Whatever cannot be set up closes the descriptor and is reported.
 void adoptConnection(const std::shared_ptr<ServerState>& state, asio::io_context& ctx,
-                     tcp::socket::protocol_type protocol, int fd) noexcept {
+                     tcp::socket::protocol_type protocol, int fd,
+                     const tcp::endpoint& peer) noexcept {
   struct HandedOff {
     ServerState& State;
     ~HandedOff() { State.Handoffs.fetch_sub(1); }
@@ -102,7 +107,7 @@ void adoptConnection(const std::shared_ptr<ServerState>& state, asio::io_context
     // From here on the socket owns the descriptor and closes it on every way out.
     adopted.set_option(tcp::no_delay(true), ec);
     adopted.non_blocking(true, ec);  // writes are tried at once before they wait
-    auto connection = std::make_shared<Connection>(state, std::move(adopted));
+    auto connection = std::make_shared<Connection>(state, std::move(adopted), peer);
     state->Register(connection);
     if (const auto& opened = state->Options.Observer.ConnectionOpened) {
       opened();
@@ -146,7 +151,9 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
   std::size_t NextContext = 0;  // touched by the accepting thread only
   error_code ReactorError;      // why not even one context could be made
 
-  std::optional<tcp::acceptor> Acceptor;  // on contexts[0]
+  std::optional<tcp::acceptor> Acceptor;            // on contexts[0]
+  tcp::socket::protocol_type Protocol = tcp::v6();  // the listener's, and its connections'
+
   std::mutex ServeMutex;
   std::promise<std::optional<unsigned short>> Listening;
   std::shared_future<std::optional<unsigned short>> ListeningFuture =
@@ -165,63 +172,95 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
   }
 
   asio::awaitable<error_code> AcceptLoop();
-  void HandOver(tcp::socket socket);
+  // Takes one connection from the backlog and hands it over: false when the backlog is empty.
+  boost::system::result<bool> AcceptOne();
+  void HandOver(int fd, const tcp::endpoint& peer);
   // On the accepting thread: takes what waits in the backlog, then stops listening.
   error_code AcceptBacklogAndClose();
   // One pass of the shutdown; true when no connection is left open or on its way.
   bool ShutdownPass();
 };
 
+// Connections are taken with accept4(2), a batch at a time, once the listener is readable: no
+// socket object, no registration with this thread's reactor and no look at the addresses beyond
+// what accept4 reports, for a connection that another thread may serve.
 asio::awaitable<error_code> Server::Impl::AcceptLoop() {
   auto self = shared_from_this();
   auto delay = std::chrono::milliseconds(5);
   asio::steady_timer pause(Acceptor->get_executor());
   for (;;) {
-    auto [ec, socket] = co_await Acceptor->async_accept(kUseTuple);
-    if (const auto& fault = State->Options.TestHooks.AcceptFault; !ec && fault) {
-      if (auto injected = fault()) {
-        ec = injected;
-        error_code ignored;
-        socket.close(ignored);
+    auto [waited] = co_await Acceptor->async_wait(tcp::acceptor::wait_read, kUseTuple);
+    error_code ec = waited;
+    for (int taken = 0; !ec && taken < kAcceptBatch; ++taken) {
+      auto accepted = AcceptOne();
+      if (!accepted) {
+        ec = accepted.error();
+      } else if (!*accepted) {
+        break;  // the backlog is empty
+      } else {
+        delay = std::chrono::milliseconds(5);
       }
     }
-    if (ec) {
-      if (State->ShuttingDown.load()) {
-        co_return make_error_code(Errc::kServerClosed);
-      }
-      if (!passingAcceptError(ec)) {
-        co_return ec;
-      }
-      if (const auto& retried = State->Options.Observer.AcceptRetried) {
-        retried();
-      }
-      State->Diagnostic("http: Accept error: " + ec.message() + "; retrying in " +
-                        std::to_string(delay.count()) + "ms");
-      pause.expires_after(delay);
-      co_await pause.async_wait(kUseTuple);
-      delay = std::min<std::chrono::milliseconds>(delay * 2, std::chrono::seconds(1));
+    if (!ec) {
       continue;
     }
-    delay = std::chrono::milliseconds(5);
-    HandOver(std::move(socket));
+    if (State->ShuttingDown.load()) {
+      co_return make_error_code(Errc::kServerClosed);
+    }
+    if (!passingAcceptError(ec)) {
+      co_return ec;
+    }
+    if (const auto& retried = State->Options.Observer.AcceptRetried) {
+      retried();
+    }
+    State->Diagnostic("http: Accept error: " + ec.message() + "; retrying in " +
+                      std::to_string(delay.count()) + "ms");
+    pause.expires_after(delay);
+    co_await pause.async_wait(kUseTuple);
+    delay = std::min<std::chrono::milliseconds>(delay * 2, std::chrono::seconds(1));
   }
+}
+
+boost::system::result<bool> Server::Impl::AcceptOne() {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  int fd = -1;
+  do {
+    length = sizeof peer;
+    fd = ::accept4(Acceptor->native_handle(), reinterpret_cast<sockaddr*>(&peer), &length,
+                   SOCK_NONBLOCK | SOCK_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      return false;
+    }
+    return {boost::system::in_place_error, errno, boost::system::system_category()};
+  }
+  if (const auto& fault = State->Options.TestHooks.AcceptFault) {
+    if (auto injected = fault()) {
+      ::close(fd);
+      return {boost::system::in_place_error, injected};
+    }
+  }
+  tcp::endpoint endpoint;
+  if (length <= endpoint.capacity()) {
+    std::memcpy(endpoint.data(), &peer, length);
+    endpoint.resize(length);
+  }
+  HandOver(fd, endpoint);
+  return true;
 }
 
 // Each io_context touches only its own sockets, so a connection is handed over as a bare
 // descriptor and adopted on the thread that will serve it. Until it is registered there, it is
 // counted as a hand-off, so that the shutdown cannot miss it.
-void Server::Impl::HandOver(tcp::socket socket) {
-  error_code ec;
-  auto protocol = socket.local_endpoint(ec).protocol();
-  auto fd = socket.release(ec);
-  if (ec) {
-    return;
-  }
+void Server::Impl::HandOver(int fd, const tcp::endpoint& peer) {
   auto& ctx = *Contexts[NextContext++ % Contexts.size()];
   State->Handoffs.fetch_add(1);
   try {
-    asio::post(ctx,
-               [state = State, &ctx, protocol, fd] { adoptConnection(state, ctx, protocol, fd); });
+    asio::post(ctx, [state = State, &ctx, protocol = Protocol, fd, peer] {
+      adoptConnection(state, ctx, protocol, fd, peer);
+    });
   } catch (const std::exception& e) {
     ::close(fd);
     State->Handoffs.fetch_sub(1);
@@ -232,13 +271,10 @@ void Server::Impl::HandOver(tcp::socket socket) {
 error_code Server::Impl::AcceptBacklogAndClose() {
   // Connections the kernel has completed are clients that sent, or are about to send, a
   // request: they are served like any new connection instead of being reset by the close.
-  error_code ec;
-  Acceptor->non_blocking(true, ec);
-  while (!ec) {
-    tcp::socket socket(Acceptor->get_executor());
-    Acceptor->accept(socket, ec);
-    if (!ec) {
-      HandOver(std::move(socket));
+  for (;;) {
+    auto accepted = AcceptOne();
+    if (!accepted || !*accepted) {
+      break;
     }
   }
   error_code closeError;
@@ -351,6 +387,10 @@ error_code Server::Serve() {
           if (!a.bind(endpoint, openError)) {
             a.listen(asio::socket_base::max_listen_connections, openError);
           }
+          // Connections are taken until accept4 reports an empty backlog, never waiting.
+          if (!openError) {
+            a.non_blocking(true, openError);
+          }
         }
       } catch (const std::bad_alloc&) {
         openError = make_error_code(boost::system::errc::not_enough_memory);
@@ -365,6 +405,7 @@ error_code Server::Serve() {
       m.AnnounceListening(std::nullopt);
       return ec;
     }
+    m.Protocol = endpoint.protocol();
     m.AnnounceListening(m.Acceptor->local_endpoint().port());
     m.AcceptStarted = true;
   }
