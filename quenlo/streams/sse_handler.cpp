@@ -1,5 +1,9 @@
 #include "streams/sse_handler.hpp"
 
+#include <boost/asio/execution/context.hpp>
+#include <boost/asio/query.hpp>
+#include <boost/asio/this_coro.hpp>
+
 #include "log/logger.hpp"
 #include "metrics/counters.hpp"
 #include "operations/stream_interval.hpp"
@@ -45,6 +49,10 @@ void setStreamFields(http::Headers& h) {
 
 asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
                                 std::shared_ptr<SSEManager> manager, StreamTiming timing) {
+  // The open streams' ticks that are due go before a new stream's start, which can wait.
+  asio::use_service<TickWheel>(
+      asio::query(co_await asio::this_coro::executor, asio::execution::context))
+      .RunDue();
   auto zone = requestedZone(r.RawQuery());
   if (!zone) {
     http::replyError(w, 400, zone.error().message());

@@ -126,6 +126,12 @@ void TickWheel::OnTimer() {
   Arm();
 }
 
+void TickWheel::RunDue() {
+  if (!inPass_ && !slots_.empty() && slots_.begin()->first <= Clock::now()) {
+    OnTimer();
+  }
+}
+
 // What is still held is destroyed with the io_context, none of it called again.
 void TickWheel::shutdown() {
   shut_ = true;

@@ -70,6 +70,10 @@ class TickWheel : public boost::asio::execution_context::service {
   // of one pass share it instead of each reading the clock.
   [[nodiscard]] Clock::time_point Now() const { return inPass_ ? passTime_ : Clock::now(); }
 
+  // Calls what is due now, ahead of the wheel's timer, whose handler may wait behind other work
+  // of the thread.
+  void RunDue();
+
   // The slot a wake-up at `when` falls into: the grid point at or after it.
   [[nodiscard]] static Clock::time_point SlotOf(Clock::time_point when);
   // Entries filed and held now; for tests.
