@@ -189,7 +189,7 @@ void Connection::OnWatchdog() {
 }
 
 void Connection::Close() {
-  if (!closed_ && !handedOver_) {
+  if (!closed_) {  // a connection that handed its socket over is closed already
     closed_ = true;
     error_code ignored;
     socket_.shutdown(tcp::socket::shutdown_both, ignored);
@@ -391,7 +391,7 @@ asio::awaitable<void> Connection::Cycle(std::shared_ptr<Connection> self) {
         aborted = std::current_exception();
       }
       current_ = nullptr;
-      if (x.Detached()) {
+      if (x.Detached() && !aborted) {
         co_return;  // the connection lives on in the response the handler took
       }
       x.HandlerReturned();

@@ -13,4 +13,9 @@ struct OperationOutcome {
   bool Success = false;
 };
 
+// Every operation's answer to `data` that is not an object.
+[[nodiscard]] inline OperationOutcome invalidDataOutcome() {
+  return {nullptr, "数据格式无效", false};
+}
+
 }  // namespace quenlo

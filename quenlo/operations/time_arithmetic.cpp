@@ -12,7 +12,6 @@
 namespace quenlo {
 namespace {
 
-constexpr std::string_view kInvalidData = "数据格式无效";
 constexpr std::string_view kAddSucceeded = "时间计算成功";
 constexpr std::string_view kAddFailedPrefix = "时间计算失败: ";
 
@@ -75,7 +74,7 @@ boost::system::result<Addition> addDuration(const timefmt::NamedZone& zone, std:
 OperationOutcome handleAddTimeRequest(const json::Value& data) {
   const auto* object = data.AsObject();
   if (object == nullptr) {
-    return {nullptr, std::string(kInvalidData), false};
+    return invalidDataOutcome();
   }
   auto& logger = log::defaultLogger();
   logger.Info("处理时间计算请求", {log::text("duration", textArgument(*object, "duration")),

@@ -16,7 +16,6 @@
 namespace quenlo {
 namespace {
 
-constexpr std::string_view kInvalidData = "数据格式无效";
 constexpr std::string_view kConvertSucceeded = "时间转换成功";
 constexpr std::string_view kConvertFailedPrefix = "时间转换失败: ";
 
@@ -182,7 +181,7 @@ std::optional<TimeText> readTimeText(std::string_view text) {
 OperationOutcome handleConvertTimeRequest(const json::Value& data) {
   const auto* object = data.AsObject();
   if (object == nullptr) {
-    return {nullptr, std::string(kInvalidData), false};
+    return invalidDataOutcome();
   }
   auto source = readZoneField(*object, "source_timezone");
   auto target = readZoneField(*object, "target_timezone");

@@ -16,7 +16,6 @@
 namespace quenlo {
 namespace {
 
-constexpr std::string_view kInvalidData = "数据格式无效";
 constexpr std::string_view kDifferenceSucceeded = "时间差计算成功";
 constexpr std::string_view kDifferenceFailedPrefix = "时间差计算失败: ";
 
@@ -524,7 +523,7 @@ boost::system::result<Duration> differenceOf(const timefmt::NamedZone& zone, std
 OperationOutcome handleTimeDifferenceRequest(const json::Value& data) {
   const auto* object = data.AsObject();
   if (object == nullptr) {
-    return {nullptr, std::string(kInvalidData), false};
+    return invalidDataOutcome();
   }
   auto& logger = log::defaultLogger();
   logger.Info("处理时间差计算请求", {log::text("start", textArgument(*object, "start")),

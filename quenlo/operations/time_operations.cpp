@@ -11,7 +11,6 @@
 namespace quenlo {
 namespace {
 
-constexpr std::string_view kInvalidData = "数据格式无效";
 constexpr std::string_view kFormatFailedPrefix = "时间格式化失败: ";
 constexpr std::string_view kSubscribeFailedPrefix = "时间流订阅失败: ";
 constexpr std::string_view kGetSucceeded = "获取当前时间成功";
@@ -71,7 +70,7 @@ std::int64_t normalizedInterval(const json::Object& data) {
 OperationOutcome handleGetCurrentTimeRequest(const json::Value& data) {
   const auto* object = data.AsObject();
   if (object == nullptr) {
-    return {nullptr, std::string(kInvalidData), false};
+    return invalidDataOutcome();
   }
   auto layout = layoutOf(*object);
   auto zone = readZoneField(*object, "timezone");
@@ -128,7 +127,7 @@ OperationOutcome handleGetCurrentTimeRequest(const json::Value& data) {
 OperationOutcome handleSubscribeTimeStreamRequest(const json::Value& data, std::string_view host) {
   const auto* object = data.AsObject();
   if (object == nullptr) {
-    return {nullptr, std::string(kInvalidData), false};
+    return invalidDataOutcome();
   }
   auto interval = normalizedInterval(*object);
   auto layout = layoutOf(*object);

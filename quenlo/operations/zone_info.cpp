@@ -16,7 +16,6 @@
 namespace quenlo {
 namespace {
 
-constexpr std::string_view kInvalidData = "数据格式无效";
 constexpr std::string_view kZoneInfoSucceeded = "时区查询成功";
 constexpr std::string_view kZoneInfoFailedPrefix = "时区查询失败: ";
 constexpr std::string_view kListSucceeded = "时区列表查询成功";
@@ -53,7 +52,7 @@ std::string lowerWithBlanks(std::string_view text) {
 OperationOutcome handleZoneInfoRequest(const json::Value& data) {
   const auto* object = data.AsObject();
   if (object == nullptr) {
-    return {nullptr, std::string(kInvalidData), false};
+    return invalidDataOutcome();
   }
   auto& logger = log::defaultLogger();
   logger.Info("处理时区查询请求", {log::text("timezone", textArgument(*object, "timezone")),
@@ -101,7 +100,7 @@ OperationOutcome handleZoneInfoRequest(const json::Value& data) {
 OperationOutcome handleListTimezonesRequest(const json::Value& data) {
   const auto* object = data.AsObject();
   if (object == nullptr) {
-    return {nullptr, std::string(kInvalidData), false};
+    return invalidDataOutcome();
   }
   auto& logger = log::defaultLogger();
   auto it = object->find("query");

@@ -1,10 +1,7 @@
 #include "streams/sse_handler.hpp"
 
-#include <boost/asio/execution/context.hpp>
-#include <boost/asio/query.hpp>
 #include <boost/asio/this_coro.hpp>
 
-#include "log/logger.hpp"
 #include "metrics/counters.hpp"
 #include "operations/stream_interval.hpp"
 #include "timefmt/zone_database.hpp"
@@ -50,9 +47,7 @@ void setStreamFields(http::Headers& h) {
 asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
                                 std::shared_ptr<SSEManager> manager, StreamTiming timing) {
   // The open streams' ticks that are due go before a new stream's start, which can wait.
-  asio::use_service<TickWheel>(
-      asio::query(co_await asio::this_coro::executor, asio::execution::context))
-      .RunDue();
+  TickWheel::Of(co_await asio::this_coro::executor).RunDue();
   auto zone = requestedZone(r.RawQuery());
   if (!zone) {
     http::replyError(w, 400, zone.error().message());
@@ -76,9 +71,7 @@ asio::awaitable<void> handleSSE(http::ResponseWriter& w, http::Request& r,
   auto detached =
       sent ? boost::system::result<std::unique_ptr<http::DetachedResponse>>(sent) : w.Detach();
   if (!detached) {  // the peer is gone before the stream began
-    log::defaultLogger().Info("SSE连接已关闭", {log::text("client_id", client->ID)});
-    manager->RemoveClient(client->ID);
-    metrics::local().StreamsClosed.Add();
+    closeStreamClient(*manager, *client);
     co_return;
   }
   TimeStream::Start(std::move(*detached), std::move(manager), std::move(client),

@@ -1,8 +1,10 @@
 #include "streams/tick_wheel.hpp"
 
 #include <atomic>
+#include <boost/asio/execution/context.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/query.hpp>
 
 namespace quenlo {
 
@@ -16,6 +18,10 @@ std::size_t TickWheel::HeldInAllWheels() { return heldEverywhere.load(); }
 
 TickWheel::TickWheel(asio::execution_context& context)
     : asio::execution_context::service(context), timer_(static_cast<asio::io_context&>(context)) {}
+
+TickWheel& TickWheel::Of(const asio::any_io_executor& executor) {
+  return asio::use_service<TickWheel>(asio::query(executor, asio::execution::context));
+}
 
 TickWheel::Clock::time_point TickWheel::SlotOf(Clock::time_point when) {
   auto grid = std::chrono::duration_cast<Clock::duration>(kGrid).count();

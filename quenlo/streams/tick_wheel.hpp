@@ -4,6 +4,7 @@
 // a stream between its events is an entry here, not a coroutine.
 #pragma once
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/execution_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
@@ -29,6 +30,8 @@ class TickWheel : public boost::asio::execution_context::service {
 
   // The wheel of `context`, which must be an io_context; used from its one thread only.
   explicit TickWheel(boost::asio::execution_context& context);
+  // The wheel of the io_context that `executor` runs on.
+  [[nodiscard]] static TickWheel& Of(const boost::asio::any_io_executor& executor);
   TickWheel(const TickWheel&) = delete;
   TickWheel& operator=(const TickWheel&) = delete;
 

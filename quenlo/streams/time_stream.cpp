@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <boost/asio/execution/context.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/query.hpp>
 #include <cerrno>
 #include <functional>
 
@@ -56,18 +54,19 @@ timefmt::Moment wallClockAt(Clock::time_point now) {
   return wall;
 }
 
-TickWheel& wheelOf(http::DetachedResponse& response) {
-  return asio::use_service<TickWheel>(
-      asio::query(response.Socket().get_executor(), asio::execution::context));
-}
-
 }  // namespace
+
+void closeStreamClient(SSEManager& manager, const SSEClient& client) {
+  log::defaultLogger().Info("SSE连接已关闭", {log::text("client_id", client.ID)});
+  manager.RemoveClient(client.ID);
+  metrics::local().StreamsClosed.Add();
+}
 
 void TimeStream::Start(std::unique_ptr<http::DetachedResponse> response,
                        std::shared_ptr<SSEManager> manager, std::shared_ptr<SSEClient> client,
                        Settings settings) {
-  auto& wheel = wheelOf(*response);
   auto executor = response->Socket().get_executor();
+  auto& wheel = TickWheel::Of(executor);
   auto stream = std::make_shared<TimeStream>(wheel, std::move(response), std::move(manager),
                                              std::move(client), std::move(settings));
   wheel.Hold(stream);
@@ -206,45 +205,55 @@ bool TimeStream::Send(std::string_view bytes) {
   if (!sendsBody_) {
     return true;  // a HEAD request's stream: its events go nowhere
   }
-  // The socket is non-blocking; one send is all an event costs when the kernel takes it.
+  auto taken = WriteSome(bytes);
+  if (!taken) {
+    End(false);
+    return false;
+  }
+  if (*taken == bytes.size()) {
+    return true;
+  }
+  unsent_ = bytes.substr(*taken);
+  writing_ = true;
+  writeDeadline_ = saturatingAdd(Clock::now(), response_->WriteTimeout());
+  File(writeDeadline_);
+  WaitWritable();
+  return false;
+}
+
+// The socket is non-blocking; one send is all an event costs when the kernel takes it.
+std::optional<std::size_t> TimeStream::WriteSome(std::string_view bytes) const {
   ssize_t sent = 0;
   do {
     sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   } while (sent < 0 && errno == EINTR);
-  if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-    End(false);
-    return false;
+  if (sent < 0) {
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      return 0;
+    }
+    return std::nullopt;
   }
-  auto taken = static_cast<std::size_t>(std::max<ssize_t>(sent, 0));
-  if (taken == bytes.size()) {
-    return true;
-  }
-  unsent_ = bytes.substr(taken);
-  writing_ = true;
-  writeDeadline_ = saturatingAdd(Clock::now(), response_->WriteTimeout());
-  File(writeDeadline_);
+  return static_cast<std::size_t>(sent);
+}
+
+void TimeStream::WaitWritable() {
   response_->Socket().async_wait(
       asio::socket_base::wait_write,
-      [self = shared_from_this()](error_code again) { self->OnWritable(again); });
-  return false;
+      [self = shared_from_this()](error_code ec) { self->OnWritable(ec); });
 }
 
 void TimeStream::OnWritable(error_code ec) {
   if (ended_) {
     return;
   }
-  if (!ec) {
-    auto taken = response_->Socket().write_some(asio::buffer(unsent_), ec);
-    unsent_.remove_prefix(taken);
-  }
-  if (ec && ec != asio::error::would_block) {
+  auto taken = ec ? std::nullopt : WriteSome(unsent_);
+  if (!taken) {
     End(false);
     return;
   }
+  unsent_.remove_prefix(*taken);
   if (!unsent_.empty()) {
-    response_->Socket().async_wait(
-        asio::socket_base::wait_write,
-        [self = shared_from_this()](error_code again) { self->OnWritable(again); });
+    WaitWritable();
     return;
   }
   WriteDone();
@@ -312,9 +321,7 @@ void TimeStream::End(bool complete) {
   ended_ = true;
   writing_ = false;
   Unfile();
-  log::defaultLogger().Info("SSE连接已关闭", {log::text("client_id", client_->ID)});
-  manager_->RemoveClient(client_->ID);
-  metrics::local().StreamsClosed.Add();
+  closeStreamClient(*manager_, *client_);
   // Closing the socket ends the waits on it; their handlers find the stream ended.
   response_->End(complete);
   event_.reset();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ struct StreamTiming {
   std::chrono::steady_clock::duration TickUnit = std::chrono::seconds(1);
   std::chrono::steady_clock::duration KeepAlive = kStreamKeepAlive;
 };
+
+// A stream's end in the registry: "SSE连接已关闭" once, the client removed (its queue closed),
+// the stream counted as closed.
+void closeStreamClient(SSEManager& manager, const SSEClient& client);
 
 class TimeStream final : public TickWheel::Entry, public std::enable_shared_from_this<TimeStream> {
  public:
@@ -67,6 +72,9 @@ class TimeStream final : public TickWheel::Entry, public std::enable_shared_from
   // Writes what the socket takes now; true when all of it went. The rest waits for the socket,
   // within the write limit, and the bytes must live until then.
   bool Send(std::string_view bytes);
+  // What of `bytes` the socket takes now; nullopt when the connection failed.
+  std::optional<std::size_t> WriteSome(std::string_view bytes) const;
+  void WaitWritable();
   void OnWritable(boost::system::error_code ec);
   void WriteDone();
   void WatchPeer();
