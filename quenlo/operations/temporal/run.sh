@@ -9,9 +9,18 @@ shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 command -v npm >/dev/null || { echo "skipped: npm is missing (scripts/deps.sh --tests installs it)"; exit 77; }
 mkdir -p "$dir"
+# The differential tests share DIR and CTest runs them at once: one installs while the others
+# wait, and a file another one may be reading is replaced whole, never rewritten in place.
+exec 9>"$dir/.install.lock"
+flock 9
 if ! cmp -s "$here/package-lock.json" "$dir/package-lock.json" || [ ! -d "$dir/node_modules" ]; then
   cp "$here/package.json" "$here/package-lock.json" "$dir/"
   (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error) || { echo "npm ci failed"; exit 1; }
 fi
-cp "$here/$test" "$here/corpus.mjs" "$dir/"
+for file in "$test" corpus.mjs; do
+  if ! cmp -s "$here/$file" "$dir/$file"; then
+    cp "$here/$file" "$dir/$file.new" && mv -f "$dir/$file.new" "$dir/$file"
+  fi
+done
+exec 9>&-
 cd "$dir" && exec node_modules/.bin/node "$test" "$@"
