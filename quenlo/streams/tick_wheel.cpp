@@ -40,7 +40,12 @@ void TickWheel::Entry::File(Clock::time_point when) {
     return;
   }
   auto at = SlotOf(when);
-  slot_ = wheel.slots_.try_emplace(at).first;
+  // The streams of one slot file themselves again one after another, mostly all under the same
+  // later slot: the slot filed last is found without a search.
+  if (!wheel.lastFiled_ || (*wheel.lastFiled_)->first != at) {
+    wheel.lastFiled_ = wheel.slots_.try_emplace(at).first;
+  }
+  slot_ = *wheel.lastFiled_;
   auto& slot = slot_->second;
   previous_ = slot.Last;
   next_ = nullptr;
@@ -52,7 +57,7 @@ void TickWheel::Entry::File(Clock::time_point when) {
   slot.Last = this;
   filed_ = true;
   ++wheel.filed_;
-  if (at < wheel.armedFor_) {
+  if (at < wheel.armedFor_ && !wheel.inPass_) {  // a pass arms the timer once, at its end
     wheel.Arm();
   }
 }
@@ -76,6 +81,9 @@ void TickWheel::Entry::Unfile() {
     slot.Last = previous_;
   }
   if (slot.First == nullptr) {
+    if (wheel.lastFiled_ == slot_) {
+      wheel.lastFiled_.reset();
+    }
     wheel.slots_.erase(slot_);  // the wheel's timer, if armed for it, finds the slot gone
   }
   previous_ = next_ = nullptr;
@@ -147,6 +155,7 @@ void TickWheel::shutdown() {
     }
   }
   slots_.clear();
+  lastFiled_.reset();
   filed_ = 0;
   timer_.cancel();
   auto held = std::move(held_);
