@@ -1,5 +1,6 @@
 #include "mcp/json_rpc.hpp"
 
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
 
 #include "json/writer.hpp"
@@ -27,29 +28,29 @@ bool readId(const boost::json::value& value, RequestId& id) {
   return false;
 }
 
-json::Value idValue(const RequestId& id) {
+// The envelope's members go in the order the writer puts an object's, ascending bytes: "error" <
+// "id" < "jsonrpc" < "result". MCP's schema allows no null id: an id that could not be read is
+// left out.
+void appendId(std::string& out, const RequestId& id) {
   if (const auto* text = std::get_if<std::string>(&id)) {
-    return *text;
+    out += R"("id":)";
+    json::appendString(out, *text);
+    out += ',';
+  } else if (const auto* integer = std::get_if<std::int64_t>(&id)) {
+    out += R"("id":)";
+    json::appendInt(out, *integer);
+    out += ',';
   }
-  if (const auto* integer = std::get_if<std::int64_t>(&id)) {
-    return *integer;
-  }
-  return nullptr;
 }
 
-std::string reply(const RequestId& id, std::string_view member, json::Value content) {
-  json::Object reply{{"jsonrpc", "2.0"}};
-  // MCP's schema allows no null id: an id that could not be read is left out.
-  if (!std::holds_alternative<std::nullptr_t>(id)) {
-    reply.emplace("id", idValue(id));
-  }
-  reply.emplace(member, std::move(content));
+std::string errorEnvelope(const RequestId& id, std::string_view error) {
   std::string out;
-  if (!json::appendValue(out, reply)) {
-    // Our results never hold a NaN or an infinity; should one appear, the caller still gets
-    // a well-formed reply.
-    return errorReply(id, -32603, "Internal error: a result could not be written");
-  }
+  out.reserve(error.size() + 48);
+  out += R"({"error":)";
+  out += error;
+  out += ',';
+  appendId(out, id);
+  out += R"("jsonrpc":"2.0"})";
   return out;
 }
 
@@ -58,8 +59,11 @@ std::string reply(const RequestId& id, std::string_view member, json::Value cont
 boost::system::result<Message, MessageRefusal> readMessage(std::string_view body) {
   boost::json::parse_options options;
   options.max_depth = kMaxDepth;
+  // The message's values come from the blocks of one resource that goes with them, instead of
+  // an allocation for each of their parts.
+  auto storage = boost::json::make_shared_resource<boost::json::monotonic_resource>();
   boost::system::error_code ec;
-  auto value = boost::json::parse(body, ec, {}, options);
+  auto value = boost::json::parse(body, ec, storage, options);
   if (ec) {
     return MessageRefusal{kParseError, "Parse error: " + ec.message()};
   }
@@ -70,7 +74,12 @@ boost::system::result<Message, MessageRefusal> readMessage(std::string_view body
   if (object == nullptr) {
     return invalid("a message is a JSON object");
   }
-  Message message;
+  // A value keeps the storage it was made with, and only one of the same storage is moved in
+  // without a copy: the params are.
+  Message message{.Kind = Message::Kind::kRequest,
+                  .Id = nullptr,
+                  .Method = {},
+                  .Params = boost::json::value(storage)};
   const auto* id = object->if_contains("id");
   if (id != nullptr && !readId(*id, message.Id)) {
     return invalid("an id is a string or an integer");
@@ -104,8 +113,28 @@ boost::system::result<Message, MessageRefusal> readMessage(std::string_view body
   return message;
 }
 
-std::string resultReply(const RequestId& id, json::Value result) {
-  return reply(id, "result", std::move(result));
+std::string resultReplyOpening(const RequestId& id, std::size_t reserve) {
+  std::string out;
+  out.reserve(reserve + 48);
+  out += '{';
+  appendId(out, id);
+  out += R"("jsonrpc":"2.0","result":)";
+  return out;
+}
+
+std::string resultReply(const RequestId& id, const json::Value& result) {
+  auto out = resultReplyOpening(id, 0);
+  if (!json::appendValue(out, result)) {
+    return unwritableResultReply(id);
+  }
+  out += '}';
+  return out;
+}
+
+// Our results never hold a NaN or an infinity; should one appear, the caller still gets a
+// well-formed reply.
+std::string unwritableResultReply(const RequestId& id) {
+  return errorReply(id, -32603, "Internal error: a result could not be written");
 }
 
 std::string errorReply(const RequestId& id, int code, std::string_view message, json::Value data) {
@@ -113,7 +142,11 @@ std::string errorReply(const RequestId& id, int code, std::string_view message, 
   if (!data.IsNull()) {
     error.emplace("data", std::move(data));
   }
-  return reply(id, "error", std::move(error));
+  std::string text;
+  if (!json::appendValue(text, error)) {
+    return unwritableResultReply(id);  // only a data can fail, and that reply has none
+  }
+  return errorEnvelope(id, text);
 }
 
 }  // namespace quenlo::mcp

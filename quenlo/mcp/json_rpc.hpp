@@ -48,7 +48,12 @@ struct MessageRefusal {
 // no method of ours takes).
 [[nodiscard]] boost::system::result<Message, MessageRefusal> readMessage(std::string_view body);
 
-[[nodiscard]] std::string resultReply(const RequestId& id, json::Value result);
+[[nodiscard]] std::string resultReply(const RequestId& id, const json::Value& result);
+// A result reply up to its result, for a result written right after it as JSON text and
+// followed by "}"; `reserve` makes room for both.
+[[nodiscard]] std::string resultReplyOpening(const RequestId& id, std::size_t reserve);
+// The internal error of a result that could not be written as JSON.
+[[nodiscard]] std::string unwritableResultReply(const RequestId& id);
 // An error; `data`, when not null, goes in as the error's data.
 [[nodiscard]] std::string errorReply(const RequestId& id, int code, std::string_view message,
                                      json::Value data = nullptr);

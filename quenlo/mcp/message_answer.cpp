@@ -1,5 +1,6 @@
 #include "mcp/message_answer.hpp"
 
+#include "json/writer.hpp"
 #include "mcp/json_rpc.hpp"
 #include "mcp/revision_rules.hpp"
 #include "mcp/tools.hpp"
@@ -87,6 +88,43 @@ json::Value discoverResult() {
   });
 }
 
+// What a 2026-07-28 result carries in its _meta: who answered it.
+const std::string& serverMetaText() {
+  static const std::string kText = [] {
+    std::string text;
+    (void)json::appendValue(text,
+                            json::Object{{"io.modelcontextprotocol/serverInfo", serverInfo()}});
+    return text;
+  }();
+  return kText;
+}
+
+// A tools/call result, written as the writer writes an object (members in ascending byte order)
+// without building one for every call: the data's text goes in twice, as the text item and as
+// the structured content.
+void appendToolCallResult(std::string& out, const ToolResult& called, bool modern) {
+  out += '{';
+  if (modern) {
+    out += R"("_meta":)";
+    out += serverMetaText();
+    out += ',';
+  }
+  out += R"("content":[{"text":)";
+  json::appendString(out, called.Text);
+  out += R"(,"type":"text"}])";
+  if (called.IsError) {
+    out += R"(,"isError":true)";
+  }
+  if (modern) {
+    out += R"(,"resultType":"complete")";
+  }
+  if (!called.IsError) {
+    out += R"(,"structuredContent":)";
+    out += called.Text;
+  }
+  out += '}';
+}
+
 Answer callToolAnswer(const Message& message, const boost::json::object& params,
                       const Transport& transport, bool modern) {
   // Not every tool runs on every transport.
@@ -101,8 +139,15 @@ Answer callToolAnswer(const Message& message, const boost::json::object& params,
   if (!called) {
     answer = failed(message, 200, kInvalidParams, "Invalid params: " + called.error().Message);
   } else {
-    auto result = modern ? modernResult(std::move(called->Result)) : std::move(called->Result);
-    answer = replied(200, resultReply(message.Id, std::move(result)), message.Method);
+    std::string body;
+    if (called->Written) {
+      body = resultReplyOpening(message.Id, 2 * called->Text.size() + 192);
+      appendToolCallResult(body, *called, modern);
+      body += '}';
+    } else {
+      body = unwritableResultReply(message.Id);
+    }
+    answer = replied(200, std::move(body), message.Method);
     answer.Failure = std::move(called->Failure);
   }
   answer.Tool = std::string(name->get_string());

@@ -5,6 +5,8 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include "json/writer.hpp"
+#include "operations/operation_table.hpp"
 #include "testing/captured_log.hpp"
 
 namespace quenlo::mcp {
@@ -510,6 +512,70 @@ TEST(ModernEra, OverStdioNeedsNoFieldsAndOffersNoStreams) {
       R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"subscribe_time_stream"}})",
       stdio));
   EXPECT_EQ(legacy.at("error").at("code"), -32602);
+}
+
+// A tools/call reply is written without a tree of its own: it must be byte for byte what the
+// writer makes of the tree it stands for (members in ascending byte order), in both eras, for
+// data, for a failed operation, and with ids of both kinds.
+TEST(ToolCallReplies, AreTheWritersTextOfTheirTree) {
+  auto version =
+      std::string(replyOf(answerMessage(R"({"jsonrpc":"2.0","id":1,"method":"initialize",)"
+                                        R"("params":{"protocolVersion":"2025-06-18"}})",
+                                        "h"))
+                      .at("result")
+                      .at("serverInfo")
+                      .at("version")
+                      .as_string());
+  struct Row {
+    const char* Time;  // a valid time runs the operation; an invalid one fails it
+    bool Modern;
+    const char* IdText;  // the id as JSON
+    json::Value Id;
+  };
+  const Row rows[] = {
+      {"2026-12-15 09:00", false, "7", std::int64_t{7}},
+      {"2026-12-15 09:00", true, R"("a\"<\u00e9\u2028")", "a\"<\u00e9\u2028"},
+      {"2026-02-30 09:00", false, R"("x")", "x"},
+      {"2026-02-30 09:00", true, "-9007199254740993", std::int64_t{-9007199254740993}},
+  };
+  const auto* convert = findOperation("convert_time");
+  ASSERT_NE(convert, nullptr);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.Time) + (row.Modern ? " modern" : " legacy"));
+    json::Object data{{"source_timezone", "America/New_York"},
+                      {"time", row.Time},
+                      {"target_timezone", "Europe/Berlin"}};
+    auto outcome = runOperation(*convert, data, OperationContext{.StreamHost = "h"});
+    json::Object result;
+    if (outcome.Success) {
+      auto text = json::writeText(outcome.Result);
+      ASSERT_TRUE(text);
+      result = {{"content", json::Array{json::Object{{"type", "text"}, {"text", *text}}}},
+                {"structuredContent", outcome.Result}};
+    } else {
+      result = {{"content", json::Array{json::Object{{"type", "text"}, {"text", outcome.Message}}}},
+                {"isError", true}};
+    }
+    if (row.Modern) {
+      result.emplace("resultType", "complete");
+      result.emplace("_meta",
+                     json::Object{{"io.modelcontextprotocol/serverInfo",
+                                   json::Object{{"name", "quenlo"}, {"version", version}}}});
+    }
+    auto expected =
+        json::writeText(json::Object{{"id", row.Id}, {"jsonrpc", "2.0"}, {"result", result}});
+    ASSERT_TRUE(expected);
+
+    std::string arguments;
+    ASSERT_TRUE(json::appendValue(arguments, data));
+    std::string body = R"({"jsonrpc":"2.0","id":)" + std::string(row.IdText) +
+                       R"(,"method":"tools/call","params":{"name":"convert_time","arguments":)" +
+                       arguments + (row.Modern ? "," + kModernMeta : std::string()) + "}}";
+    auto answer = answerMessage(body, Transport{.Http = false, .Tools = {.Streams = false}});
+    EXPECT_EQ(answer.Status, 200);
+    EXPECT_EQ(answer.Failure, outcome.Success ? "" : outcome.Message);
+    EXPECT_EQ(answer.Body, *expected);
+  }
 }
 
 }  // namespace

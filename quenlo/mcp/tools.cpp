@@ -79,10 +79,6 @@ boost::system::result<json::Value, ParamsRefusal> readArguments(
   return json::Value(std::move(data));
 }
 
-json::Value textContent(std::string text) {
-  return json::Array{json::Object{{"type", "text"}, {"text", std::move(text)}}};
-}
-
 }  // namespace
 
 const json::Value& toolList(bool streams) {
@@ -104,16 +100,13 @@ boost::system::result<ToolResult, ParamsRefusal> callTool(std::string_view name,
   }
   auto outcome = runOperation(*tool, *data, OperationContext{.StreamHost = scope.StreamHost});
   if (!outcome.Success) {
-    return ToolResult{json::Object{{"content", textContent(outcome.Message)}, {"isError", true}},
-                      outcome.Message};
+    return ToolResult{.Text = outcome.Message, .IsError = true, .Failure = outcome.Message};
   }
-  // The same bytes as the data of the submit endpoint's reply. Results hold no NaN or
-  // infinity, so writing them cannot fail.
-  std::string text;
-  (void)json::appendValue(text, outcome.Result);
-  return ToolResult{json::Object{{"content", textContent(std::move(text))},
-                                 {"structuredContent", std::move(outcome.Result)}},
-                    {}};
+  // The same bytes as the data of the submit endpoint's reply.
+  ToolResult result;
+  result.Text.reserve(512);  // most results fit: the text is seldom regrown as it is written
+  result.Written = json::appendValue(result.Text, outcome.Result).has_value();
+  return result;
 }
 
 }  // namespace quenlo::mcp

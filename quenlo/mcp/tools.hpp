@@ -21,8 +21,13 @@ struct ToolScope {
 // and annotations.
 [[nodiscard]] const json::Value& toolList(bool streams);
 
+// What a tools/call result carries: the operation's data written once as JSON, which goes into
+// the result both as its structured content and as its text item; or the failed operation's
+// message as the text, with isError.
 struct ToolResult {
-  json::Value Result;   // the tools/call result: the data as structured and as text, or isError
+  std::string Text;
+  bool IsError = false;
+  bool Written = true;  // false when the data cannot be written as JSON (a NaN or an infinity)
   std::string Failure;  // the operation's message when it failed, empty otherwise
 };
 
