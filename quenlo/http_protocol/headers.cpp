@@ -23,6 +23,8 @@ namespace {
 // paid for by every later request of its connection.
 constexpr std::size_t kKeptTextBytes = 4096;
 constexpr std::size_t kKeptFields = 64;
+constexpr std::size_t kFirstTextBytes = 512;
+constexpr std::size_t kFirstFields = 16;
 
 }  // namespace
 
@@ -32,6 +34,11 @@ void Headers::Set(std::string_view name, std::string_view value) {
 }
 
 void Headers::Add(std::string_view name, std::string_view value) {
+  // Room for a usual head at once, rather than growing through every size up to it.
+  if (starts_.capacity() == 0) {
+    starts_.reserve(kFirstFields);
+    text_.reserve(kFirstTextBytes);
+  }
   starts_.push_back(static_cast<std::uint32_t>(text_.size()));
   text_.append(name);
   text_.push_back(':');

@@ -60,8 +60,19 @@ Connection::Connection(std::shared_ptr<ServerState> server, tcp::socket socket,
     : server_(std::move(server)),
       socket_(std::move(socket)),
       watchdog_(socket_.get_executor()),
-      remote_(peer.address().is_unspecified() && peer.port() == 0 ? std::string("unknown")
-                                                                  : formatAddress(peer)) {}
+      peer_(peer) {}
+
+std::string Connection::Describe(const tcp::endpoint& peer) {
+  return peer.address().is_unspecified() && peer.port() == 0 ? std::string("unknown")
+                                                             : formatAddress(peer);
+}
+
+const std::string& Connection::Remote() const {
+  if (remote_.empty()) {
+    remote_ = Describe(peer_);
+  }
+  return remote_;
+}
 
 asio::awaitable<void> Connection::Serve(std::shared_ptr<Connection> self) {
   // Not a coroutine itself: the cycle's frame is the only one a connection keeps.
@@ -291,7 +302,7 @@ void Connection::ReportAbort(const std::exception_ptr& aborted) {
   } catch (...) {
     reason = "an exception of unknown type";
   }
-  server_->Diagnostic("http: request from " + remote_ + " aborted: " + reason);
+  server_->Diagnostic("http: request from " + Remote() + " aborted: " + reason);
 }
 
 void Connection::BecomeActive(ConnectionState from) {

@@ -44,7 +44,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // an event stream in flight is ended; any other request in flight runs on.
   void StepShutdown(Clock::time_point now);
 
-  [[nodiscard]] const std::string& Remote() const { return remote_; }
+  // The peer as diagnostics name it ("127.0.0.1:43210", "[::1]:43210", "unknown"), written out
+  // only when one asks: most connections never need it.
+  [[nodiscard]] const std::string& Remote() const;
+  [[nodiscard]] static std::string Describe(const boost::asio::ip::tcp::endpoint& peer);
+  [[nodiscard]] const boost::asio::ip::tcp::endpoint& Peer() const { return peer_; }
 
   // --- For the exchange in flight.
   [[nodiscard]] const ServerOptions& Options() const;
@@ -105,7 +109,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::shared_ptr<ServerState> server_;
   boost::asio::ip::tcp::socket socket_;
   boost::asio::steady_timer watchdog_;
-  std::string remote_;
+  boost::asio::ip::tcp::endpoint peer_;
+  mutable std::string remote_;  // Describe(peer_), once asked for
   std::atomic<ConnectionState> state_{ConnectionState::kNew};
   const Clock::time_point accepted_ = Clock::now();
   boost::beast::flat_buffer input_;

@@ -123,10 +123,11 @@ void adoptConnection(const std::shared_ptr<ServerState>& state, asio::io_context
     } ifNotServed{*state, &connection};
     asio::co_spawn(
         ctx, Connection::Serve(connection),
-        [state, remote = connection->Remote()](const std::exception_ptr& e) {
+        [state, peer = connection->Peer()](const std::exception_ptr& e) {
           if (!e) {
             return;
           }
+          auto remote = Connection::Describe(peer);
           try {
             std::rethrow_exception(e);
           } catch (const std::exception& failure) {
