@@ -15,13 +15,14 @@ json::Value buildToolList(bool streams) {
     if (tool.NeedsStreams && !streams) {
       continue;
     }
-    tools.push_back(json::Object{
+    json::Object entry{
         {"name", std::string(tool.Name)},
         {"description", std::string(tool.Description)},
         {"inputSchema", inputSchema(tool)},
         {"outputSchema", tool.OutputSchema()},
         {"annotations", json::Object{{"readOnlyHint", true}, {"openWorldHint", false}}},
-    });
+    };
+    tools.emplace_back(std::move(entry));
   }
   return json::Object{{"tools", std::move(tools)}};
 }
