@@ -278,6 +278,7 @@ boost::system::result<std::unique_ptr<DetachedResponse>> Exchange::Detach() {
                                .SendsBody = !head_.IsHead(),
                                .Status = Status(),
                                .Path = std::string(head_.Path),
+                               // the write deadline is a write limit after the head was read
                                .HeadRead = writeDeadline_ - connection_.Options().WriteTimeout});
 }
 

@@ -34,6 +34,11 @@ Answer failed(const Message& message, int status, int code, std::string text,
 
 json::Value serverInfo() { return json::Object{{"name", "quenlo"}, {"version", QUENLO_VERSION}}; }
 
+// What a 2026-07-28 result carries in its _meta: who answered it.
+json::Value resultMeta() {
+  return json::Object{{"io.modelcontextprotocol/serverInfo", serverInfo()}};
+}
+
 // The client's revision when we speak it, otherwise our newest.
 std::string_view negotiatedVersion(const boost::json::object& params) {
   if (const auto* asked = params.if_contains("protocolVersion"); asked && asked->is_string()) {
@@ -59,8 +64,7 @@ json::Value modernResult(json::Value result) {
   auto* object = std::get_if<json::Object>(&result.Held);
   if (object != nullptr) {
     object->insert_or_assign("resultType", "complete");
-    object->insert_or_assign("_meta",
-                             json::Object{{"io.modelcontextprotocol/serverInfo", serverInfo()}});
+    object->insert_or_assign("_meta", resultMeta());
   }
   return result;
 }
@@ -88,12 +92,10 @@ json::Value discoverResult() {
   });
 }
 
-// What a 2026-07-28 result carries in its _meta: who answered it.
-const std::string& serverMetaText() {
+const std::string& resultMetaText() {
   static const std::string kText = [] {
     std::string text;
-    (void)json::appendValue(text,
-                            json::Object{{"io.modelcontextprotocol/serverInfo", serverInfo()}});
+    (void)json::appendValue(text, resultMeta());
     return text;
   }();
   return kText;
@@ -106,7 +108,7 @@ void appendToolCallResult(std::string& out, const ToolResult& called, bool moder
   out += '{';
   if (modern) {
     out += R"("_meta":)";
-    out += serverMetaText();
+    out += resultMetaText();
     out += ',';
   }
   out += R"("content":[{"text":)";

@@ -30,8 +30,8 @@ std::optional<std::string> MessageQueue::TryReceive() {
   return message;
 }
 
-// Asked on every tick of every stream: no lock. A message that has just come shows in the next
-// look, which the waker's wake-up makes.
+// Asked by a stream after each message's wake-up: no lock. A message that has just come shows in
+// the next look, which its own wake-up makes.
 bool MessageQueue::Empty() const { return size_.load(std::memory_order_acquire) == 0; }
 
 std::size_t MessageQueue::Size() const {

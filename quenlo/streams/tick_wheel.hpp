@@ -94,7 +94,7 @@ class TickWheel : public boost::asio::execution_context::service {
   boost::asio::steady_timer timer_;
   Clock::time_point armedFor_ = Clock::time_point::max();
   std::map<Clock::time_point, Slot> slots_;
-  std::optional<std::map<Clock::time_point, Slot>::iterator> lastFiled_;
+  std::optional<std::map<Clock::time_point, Slot>::iterator> lastFiled_;  // while that slot is
   Clock::time_point passTime_;
   bool inPass_ = false;
   std::unordered_map<const Entry*, std::shared_ptr<Entry>> held_;
