@@ -8,7 +8,7 @@
 #include "log/logger.hpp"
 #include "operations/time_operations.hpp"
 #include "timefmt/time_format.hpp"
-#include "timefmt/zone_database.hpp"
+#include "zones/zone_database.hpp"
 
 namespace {
 
@@ -49,7 +49,7 @@ void formatTime(benchmark::State& state) {
   auto now = timefmt::Moment::Now();
   if (state.range(0) == 1) {
     for (auto _ : state) {
-      now.Zone = timefmt::findZone("America/New_York");
+      now.Zone = zones::findZone("America/New_York");
       benchmark::DoNotOptimize(timefmt::formatTime(now, "%Y-%m-%d %H:%M:%S"));
     }
     return;

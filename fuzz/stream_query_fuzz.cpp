@@ -9,7 +9,7 @@
 #include "operations/stream_interval.hpp"
 #include "timefmt/moment.hpp"
 #include "timefmt/time_format.hpp"
-#include "timefmt/zone_database.hpp"
+#include "zones/zone_database.hpp"
 #include "url/encoding.hpp"
 
 namespace {
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   auto zoneName = quenlo::url::formValue(query, "timezone");
-  const auto* zone = quenlo::timefmt::findZone(zoneName);
+  const auto* zone = quenlo::zones::findZone(zoneName);
   if (zone != nullptr && zone->Name() != zoneName) {
     __builtin_trap();
   }

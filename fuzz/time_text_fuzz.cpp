@@ -13,7 +13,7 @@
 #include "json/value.hpp"
 #include "operations/time_conversion.hpp"
 #include "quiet_records.hpp"
-#include "timefmt/zone_database.hpp"
+#include "zones/zone_database.hpp"
 
 namespace {
 
@@ -37,7 +37,7 @@ std::int64_t readBack(const std::string& datetime) {
 
 void checkSide(const Object& side, std::int64_t& instant, bool& first) {
   const auto& datetime = *side.at("datetime").AsString();
-  const auto* zone = quenlo::timefmt::findZone(*side.at("timezone").AsString());
+  const auto* zone = quenlo::zones::findZone(*side.at("timezone").AsString());
   if (datetime.size() < 20 || datetime[4] != '-' || datetime.starts_with("0000")) {
     __builtin_trap();
   }

@@ -8,7 +8,7 @@
 
 #include "operations/duration.hpp"
 #include "operations/time_arithmetic.hpp"
-#include "timefmt/zone_database.hpp"
+#include "zones/zone_database.hpp"
 
 int main() {
   std::string line;
@@ -17,7 +17,7 @@ int main() {
     std::string name, durationText, overflow;
     std::int64_t start = 0;
     fields >> name >> start >> durationText >> overflow;
-    const auto* zone = quenlo::timefmt::findZone(name);
+    const auto* zone = quenlo::zones::findZone(name);
     auto duration = quenlo::readDuration(durationText);
     if (zone == nullptr || !duration) {
       std::cout << "- unreadable\n";

@@ -13,7 +13,7 @@
 #include "operations/duration.hpp"
 #include "operations/time_difference.hpp"
 #include "timefmt/time_format.hpp"
-#include "timefmt/zone_database.hpp"
+#include "zones/zone_database.hpp"
 
 int main() {
   static quenlo::log::Logger quiet(open("/dev/null", O_WRONLY));
@@ -25,14 +25,14 @@ int main() {
     std::int64_t start = 0;
     std::int64_t end = 0;
     fields >> name >> start >> end >> largest >> smallest >> mode;
-    const auto* zone = quenlo::timefmt::findZone(name);
+    const auto* zone = quenlo::zones::findZone(name);
     if (zone == nullptr) {
       std::cout << "- unknown\n";
       continue;
     }
     // Through the operation itself, so that its option reading is compared too.
     // As UTC timestamps, which name the instants exactly whatever the zone's offset.
-    const auto* utc = quenlo::timefmt::findZone("UTC");
+    const auto* utc = quenlo::zones::findZone("UTC");
     auto at = [&](std::int64_t t) {
       return quenlo::timefmt::defaultRendering(quenlo::timefmt::Moment{.Seconds = t, .Zone = utc});
     };

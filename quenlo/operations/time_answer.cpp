@@ -40,7 +40,7 @@ std::string isoWeek(absl::CivilDay day) {
 
 }  // namespace
 
-json::Value timeAnswer(const timefmt::NamedZone& zone, const std::string& name,
+json::Value timeAnswer(const zones::NamedZone& zone, const std::string& name,
                        std::int64_t instant) {
   auto state = zone.At(instant);
   auto tm = zone.Calendar(instant);

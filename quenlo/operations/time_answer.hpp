@@ -5,13 +5,13 @@
 #include <string>
 
 #include "json/value.hpp"
-#include "timefmt/zone_database.hpp"
+#include "zones/zone_database.hpp"
 
 namespace quenlo {
 
 // {datetime (RFC 3339 in the zone, "Z" at offset zero), timezone, utc_offset (whole minutes),
 // is_dst, timestamp (Unix seconds), day_of_week ("Monday"), iso_week ("2027-W01")}.
-[[nodiscard]] json::Value timeAnswer(const timefmt::NamedZone& zone, const std::string& name,
+[[nodiscard]] json::Value timeAnswer(const zones::NamedZone& zone, const std::string& name,
                                      std::int64_t instant);
 
 // The JSON Schema of such a time.

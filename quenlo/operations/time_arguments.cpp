@@ -51,10 +51,10 @@ boost::system::result<ZoneArgument> readZoneArgument(const json::Object& data,
   auto it = data.find(key);
   const auto* name = it == data.end() ? nullptr : it->second.AsString();
   if (it == data.end() || (name != nullptr && name->empty())) {
-    const auto& own = timefmt::localZone();
+    const auto& own = zones::localZone();
     return ZoneArgument{&own, own.Name()};
   }
-  const auto* zone = name != nullptr ? timefmt::findZone(*name) : nullptr;
+  const auto* zone = name != nullptr ? zones::findZone(*name) : nullptr;
   if (zone == nullptr) {
     return make_error_code(Errc::kUnknownTimeZone);
   }
@@ -86,7 +86,7 @@ boost::system::result<Disambiguation> readDisambiguation(const json::Object& dat
 }
 
 boost::system::result<std::int64_t> readInstant(const json::Object& data, std::string_view key,
-                                                const timefmt::NamedZone& zone,
+                                                const zones::NamedZone& zone,
                                                 Disambiguation choice) {
   auto it = data.find(key);
   if (it == data.end()) {
@@ -118,7 +118,7 @@ boost::system::result<std::int64_t> readInstant(const json::Object& data, std::s
       }
       auto c =
           zone.Resolve(time->Year, time->Month, time->Day, time->Hour, time->Minute, time->Second);
-      using Kind = timefmt::NamedZone::LocalKind;
+      using Kind = zones::NamedZone::LocalKind;
       if (c.Kind != Kind::kUnique && choice == Disambiguation::kReject) {
         return make_error_code(c.Kind == Kind::kSkipped ? Errc::kNonexistentLocalTime
                                                         : Errc::kAmbiguousLocalTime);
@@ -134,11 +134,11 @@ boost::system::result<std::int64_t> readInstant(const json::Object& data, std::s
   return instant;
 }
 
-std::int64_t startOfDate(const timefmt::NamedZone& zone, absl::CivilDay date) {
+std::int64_t startOfDate(const zones::NamedZone& zone, absl::CivilDay date) {
   return zone.Resolve(date.year(), date.month(), date.day(), 0, 0, 0).First();
 }
 
-std::int64_t startOfDay(const timefmt::NamedZone& zone, std::int64_t instant) {
+std::int64_t startOfDay(const zones::NamedZone& zone, std::int64_t instant) {
   auto tm = zone.Calendar(instant);
   return startOfDate(zone, absl::CivilDay(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
 }
@@ -154,7 +154,7 @@ OperationOutcome failedOutcome(std::string_view record, std::string_view prefix,
   return {nullptr, std::string(prefix) + ec.message(), false};
 }
 
-bool inFourDigitYears(const timefmt::NamedZone& zone, std::int64_t instant) {
+bool inFourDigitYears(const zones::NamedZone& zone, std::int64_t instant) {
   // Far outside, the calendar is not even asked.
   if (instant < -62135596800 - 86400 || instant > 253402300799 + 86400) {
     return false;

@@ -11,12 +11,12 @@
 
 #include "json/value.hpp"
 #include "operations/operation_outcome.hpp"
-#include "timefmt/zone_database.hpp"
+#include "zones/zone_database.hpp"
 
 namespace quenlo {
 
 struct ZoneArgument {
-  const timefmt::NamedZone* Zone = nullptr;
+  const zones::NamedZone* Zone = nullptr;
   std::string Name;  // as the answer names it
 };
 
@@ -39,13 +39,13 @@ enum class Disambiguation { kCompatible, kEarlier, kLater, kReject };
 // kAmbiguousLocalTime when `choice` is kReject.
 [[nodiscard]] boost::system::result<std::int64_t> readInstant(const json::Object& data,
                                                               std::string_view key,
-                                                              const timefmt::NamedZone& zone,
+                                                              const zones::NamedZone& zone,
                                                               Disambiguation choice);
 
 // The first instant of a local date in `zone`: midnight, or the end of a gap that swallows it
 // (2018-11-04 in America/Sao_Paulo starts at 01:00); and of the date that holds `instant`.
-[[nodiscard]] std::int64_t startOfDate(const timefmt::NamedZone& zone, absl::CivilDay date);
-[[nodiscard]] std::int64_t startOfDay(const timefmt::NamedZone& zone, std::int64_t instant);
+[[nodiscard]] std::int64_t startOfDate(const zones::NamedZone& zone, absl::CivilDay date);
+[[nodiscard]] std::int64_t startOfDay(const zones::NamedZone& zone, std::int64_t instant);
 
 // data[key] when it is text, "" otherwise: what the records show of an argument.
 [[nodiscard]] std::string textArgument(const json::Object& data, std::string_view key);
@@ -56,6 +56,6 @@ enum class Disambiguation { kCompatible, kEarlier, kLater, kReject };
                                              const boost::system::error_code& ec);
 
 // The instant is in the years 0001-9999 in `zone`.
-[[nodiscard]] bool inFourDigitYears(const timefmt::NamedZone& zone, std::int64_t instant);
+[[nodiscard]] bool inFourDigitYears(const zones::NamedZone& zone, std::int64_t instant);
 
 }  // namespace quenlo

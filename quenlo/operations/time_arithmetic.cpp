@@ -35,7 +35,7 @@ boost::system::result<Overflow> readOverflow(const json::Object& data) {
 
 }  // namespace
 
-boost::system::result<Addition> addDuration(const timefmt::NamedZone& zone, std::int64_t instant,
+boost::system::result<Addition> addDuration(const zones::NamedZone& zone, std::int64_t instant,
                                             const Duration& duration, Overflow overflow) {
   auto exact = duration.Hours * 3600 + duration.Minutes * 60 + duration.Seconds;
   Addition added{instant, instant};

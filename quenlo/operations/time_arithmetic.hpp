@@ -7,7 +7,7 @@
 #include "json/value.hpp"
 #include "operations/duration.hpp"
 #include "operations/operation_outcome.hpp"
-#include "timefmt/zone_database.hpp"
+#include "zones/zone_database.hpp"
 
 namespace quenlo {
 
@@ -22,7 +22,7 @@ struct Addition {
 // the day constrained to the month's last (or kNonexistentDate with kReject), then weeks and
 // days; the wall-clock time kept and resolved as "compatible"; then hours, minutes and seconds
 // as exact elapsed time. kInvalidTime when a date or the result leaves the years 0001-9999.
-[[nodiscard]] boost::system::result<Addition> addDuration(const timefmt::NamedZone& zone,
+[[nodiscard]] boost::system::result<Addition> addDuration(const zones::NamedZone& zone,
                                                           std::int64_t instant,
                                                           const Duration& duration,
                                                           Overflow overflow);

@@ -10,7 +10,7 @@
 #include "operations/time_operations.hpp"
 #include "timefmt/moment.hpp"
 #include "timefmt/time_format.hpp"
-#include "timefmt/zone_database.hpp"
+#include "zones/zone_database.hpp"
 #include "util/errors.hpp"
 
 namespace quenlo {
@@ -65,7 +65,7 @@ constexpr std::int64_t kFirstYear = 1;
 constexpr std::int64_t kLastYear = 9999;
 
 // The instant as seen in `zone`; nullopt when its local year there has no four digits.
-std::optional<Side> describe(const timefmt::NamedZone& zone, const std::string& name,
+std::optional<Side> describe(const zones::NamedZone& zone, const std::string& name,
                              std::int64_t instant) {
   timefmt::Moment moment{.Seconds = instant, .Zone = &zone};
   auto year = std::int64_t{timefmt::calendarOf(moment).tm_year} + 1900;
@@ -220,7 +220,7 @@ OperationOutcome handleConvertTimeRequest(const json::Value& data) {
     }
     auto local = source.Zone->FromLocal(parsed->Year, parsed->Month, parsed->Day, parsed->Hour,
                                         parsed->Minute, parsed->Second);
-    if (local.Kind == timefmt::NamedZone::LocalKind::kSkipped) {
+    if (local.Kind == zones::NamedZone::LocalKind::kSkipped) {
       return fail(Errc::kNonexistentLocalTime);
     }
     // A repeated local time is taken at its first occurrence, the earlier instant.

@@ -40,7 +40,7 @@ struct DateTime {
 
 int signOf(std::int64_t v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
-DateTime dateTimeOf(const timefmt::NamedZone& zone, std::int64_t instant) {
+DateTime dateTimeOf(const zones::NamedZone& zone, std::int64_t instant) {
   auto tm = zone.Calendar(instant);
   return {absl::CivilDay(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), tm.tm_hour, tm.tm_min,
           tm.tm_sec};
@@ -51,7 +51,7 @@ std::int64_t secondsOfDay(const DateTime& dt) {
 }
 
 // GetEpochNanosecondsFor with "compatible".
-std::int64_t instantOf(const timefmt::NamedZone& zone, absl::CivilDay date, const DateTime& time) {
+std::int64_t instantOf(const zones::NamedZone& zone, absl::CivilDay date, const DateTime& time) {
   return zone.Resolve(date.year(), date.month(), date.day(), time.Hour, time.Minute, time.Second)
       .Compatible();
 }
@@ -139,7 +139,7 @@ DateDuration dateUntil(absl::CivilDay one, absl::CivilDay two, Unit largest) {
   return d;
 }
 
-InternalDuration differenceZoned(const timefmt::NamedZone& zone, std::int64_t ns1, std::int64_t ns2,
+InternalDuration differenceZoned(const zones::NamedZone& zone, std::int64_t ns1, std::int64_t ns2,
                                  Unit largest) {
   if (ns1 == ns2) {
     return {};
@@ -252,7 +252,7 @@ struct Window {
 };
 
 Window nudgeWindow(int sign, const InternalDuration& d, std::int64_t origin, const DateTime& dt,
-                   const timefmt::NamedZone& zone, Unit unit, bool additionalShift) {
+                   const zones::NamedZone& zone, Unit unit, bool additionalShift) {
   Window w;
   const auto& date = d.Date;
   auto shift = additionalShift ? sign : 0;
@@ -296,7 +296,7 @@ Window nudgeWindow(int sign, const InternalDuration& d, std::int64_t origin, con
 }
 
 Nudge nudgeToCalendarUnit(int sign, const InternalDuration& d, std::int64_t origin,
-                          std::int64_t dest, const DateTime& dt, const timefmt::NamedZone& zone,
+                          std::int64_t dest, const DateTime& dt, const zones::NamedZone& zone,
                           Unit unit, RoundingMode mode) {
   bool didExpand = false;
   auto w = nudgeWindow(sign, d, origin, dt, zone, unit, false);
@@ -319,7 +319,7 @@ Nudge nudgeToCalendarUnit(int sign, const InternalDuration& d, std::int64_t orig
 }
 
 Nudge nudgeToZonedTime(int sign, const InternalDuration& d, const DateTime& dt,
-                       const timefmt::NamedZone& zone, Unit unit, RoundingMode mode) {
+                       const zones::NamedZone& zone, Unit unit, RoundingMode mode) {
   auto start = addDate(dt.Date, d.Date);
   auto startEpoch = instantOf(zone, start, dt);
   auto endEpoch = instantOf(zone, start + sign, dt);
@@ -342,7 +342,7 @@ Nudge nudgeToZonedTime(int sign, const InternalDuration& d, const DateTime& dt,
 }
 
 InternalDuration bubble(int sign, InternalDuration d, std::int64_t nudged, const DateTime& dt,
-                        const timefmt::NamedZone& zone, Unit largest, Unit smallest) {
+                        const zones::NamedZone& zone, Unit largest, Unit smallest) {
   if (smallest == largest) {
     return d;
   }
@@ -369,7 +369,7 @@ InternalDuration bubble(int sign, InternalDuration d, std::int64_t nudged, const
 }
 
 InternalDuration roundRelative(InternalDuration d, std::int64_t origin, std::int64_t dest,
-                               const DateTime& dt, const timefmt::NamedZone& zone, Unit largest,
+                               const DateTime& dt, const zones::NamedZone& zone, Unit largest,
                                Unit smallest, RoundingMode mode) {
   bool irregular = smallest <= Unit::kDay;  // a calendar unit, or a day of a zone
   int sign = internalSign(d) < 0 ? -1 : 1;
@@ -499,7 +499,7 @@ boost::system::result<DifferenceSettings> readSettings(const json::Object& data)
 
 }  // namespace
 
-boost::system::result<Duration> differenceOf(const timefmt::NamedZone& zone, std::int64_t start,
+boost::system::result<Duration> differenceOf(const zones::NamedZone& zone, std::int64_t start,
                                              std::int64_t end, const DifferenceSettings& settings) {
   if (settings.Largest >= Unit::kHour) {
     // DifferenceInstant: exact time, rounded in its own unit.

@@ -8,7 +8,7 @@
 #include "json/value.hpp"
 #include "operations/duration.hpp"
 #include "operations/operation_outcome.hpp"
-#include "timefmt/zone_database.hpp"
+#include "zones/zone_database.hpp"
 
 namespace quenlo {
 
@@ -37,7 +37,7 @@ struct DifferenceSettings {
 // Temporal's ZonedDateTime.until from `start` to `end` in `zone`: whole calendar units on the
 // wall clock, then exact time, rounded as Temporal rounds (relative to `start`, with the real
 // length of each day) when a smallest unit is given.
-[[nodiscard]] boost::system::result<Duration> differenceOf(const timefmt::NamedZone& zone,
+[[nodiscard]] boost::system::result<Duration> differenceOf(const zones::NamedZone& zone,
                                                            std::int64_t start, std::int64_t end,
                                                            const DifferenceSettings& settings);
 

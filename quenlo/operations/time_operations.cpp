@@ -44,7 +44,7 @@ ZoneField readZoneField(const json::Object& data, std::string_view key) {
     field.Name = nullptr;
     return field;
   }
-  field.Zone = field.Name != nullptr ? timefmt::findZone(*field.Name) : nullptr;
+  field.Zone = field.Name != nullptr ? zones::findZone(*field.Name) : nullptr;
   field.Kind = field.Zone != nullptr ? ZoneField::Kind::kZone : ZoneField::Kind::kUnknown;
   return field;
 }

@@ -7,7 +7,7 @@
 
 #include "json/value.hpp"
 #include "operations/operation_outcome.hpp"
-#include "timefmt/zone_database.hpp"
+#include "zones/zone_database.hpp"
 
 namespace quenlo {
 
@@ -15,7 +15,7 @@ namespace quenlo {
 struct ZoneField {
   enum class Kind { kAbsent, kZone, kUnknown };
   Kind Kind = Kind::kAbsent;
-  const timefmt::NamedZone* Zone = nullptr;
+  const zones::NamedZone* Zone = nullptr;
   const std::string* Name = nullptr;  // the name as given, when the member is a string
 };
 [[nodiscard]] ZoneField readZoneField(const json::Object& data, std::string_view key);

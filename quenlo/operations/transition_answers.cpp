@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "timefmt/zone_database.hpp"
+#include "zones/zone_database.hpp"
 
 int main() {
   std::string line;
@@ -14,7 +14,7 @@ int main() {
     std::string name;
     std::int64_t instant = 0;
     fields >> name >> instant;
-    const auto* zone = quenlo::timefmt::findZone(name);
+    const auto* zone = quenlo::zones::findZone(name);
     if (zone == nullptr) {
       std::cout << "unknown\n";
       continue;

@@ -10,7 +10,7 @@
 #include "operations/time_arguments.hpp"
 #include "timefmt/moment.hpp"
 #include "timefmt/time_format.hpp"
-#include "timefmt/zone_database.hpp"
+#include "zones/zone_database.hpp"
 #include "util/errors.hpp"
 
 namespace quenlo {
@@ -21,12 +21,12 @@ constexpr std::string_view kZoneInfoFailedPrefix = "时区查询失败: ";
 constexpr std::string_view kListSucceeded = "时区列表查询成功";
 constexpr std::string_view kListFailedPrefix = "时区列表查询失败: ";
 
-std::string rendering(const timefmt::NamedZone& zone, std::int64_t instant) {
+std::string rendering(const zones::NamedZone& zone, std::int64_t instant) {
   return timefmt::defaultRendering(timefmt::Moment{.Seconds = instant, .Zone = &zone});
 }
 
-json::Value transition(const timefmt::NamedZone& zone,
-                       const std::optional<timefmt::NamedZone::Transition>& change) {
+json::Value transition(const zones::NamedZone& zone,
+                       const std::optional<zones::NamedZone::Transition>& change) {
   if (!change) {
     return nullptr;
   }
@@ -92,7 +92,7 @@ OperationOutcome handleZoneInfoRequest(const json::Value& data) {
       {"start_of_day", rendering(z, dayStarts)},
       {"previous_transition", transition(z, z.PreviousTransition(*instant))},
       {"next_transition", transition(z, z.NextTransition(*instant))},
-      {"database_version", std::string(timefmt::databaseVersion())},
+      {"database_version", std::string(zones::databaseVersion())},
   };
   return {std::move(result), std::string(kZoneInfoSucceeded), true};
 }
@@ -114,11 +114,11 @@ OperationOutcome handleListTimezonesRequest(const json::Value& data) {
   auto wanted = query != nullptr ? lowerWithBlanks(*query) : std::string();
   auto now = timefmt::Moment::Now().UnixSeconds();
   json::Array zones;
-  for (auto name : timefmt::zoneNameList()) {
+  for (auto name : zones::zoneNameList()) {
     if (!wanted.empty() && lowerWithBlanks(name).find(wanted) == std::string::npos) {
       continue;
     }
-    const auto* zone = timefmt::findZone(name);
+    const auto* zone = zones::findZone(name);
     if (zone == nullptr) {
       continue;
     }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "testing/captured_log.hpp"
-#include "timefmt/zone_database.hpp"
+#include "zones/zone_database.hpp"
 
 namespace quenlo {
 namespace {
@@ -89,8 +89,8 @@ TEST(ZoneInfo, TellsOffsetsDaysAndChangesOfOffset) {
     EXPECT_EQ(text(r, "start_of_day"), c.StartOfDay);
     EXPECT_EQ(change(r, "previous_transition"), c.Previous);
     EXPECT_EQ(change(r, "next_transition"), c.Next);
-    EXPECT_EQ(text(r, "database_version"), timefmt::databaseVersion());
-    EXPECT_FALSE(timefmt::databaseVersion().empty());
+    EXPECT_EQ(text(r, "database_version"), zones::databaseVersion());
+    EXPECT_FALSE(zones::databaseVersion().empty());
   }
 }
 
@@ -180,7 +180,7 @@ TEST(ZoneInfo, RefusesWhatItCannotRead) {
 TEST(ZoneInfo, WithoutAZoneTellsOfTheServersOwn) {
   auto outcome = handleZoneInfoRequest(Value(Object{}));
   ASSERT_TRUE(outcome.Success) << outcome.Message;
-  EXPECT_EQ(text(resultOf(outcome), "timezone"), timefmt::localZone().Name());
+  EXPECT_EQ(text(resultOf(outcome), "timezone"), zones::localZone().Name());
 }
 
 // The names of the database's own list (zic's source, as Debian ships it), read here.
@@ -213,7 +213,7 @@ TEST(ListTimezones, ListsEveryNameTheZoneArgumentsTakeInCodePointOrder) {
   for (const auto& entry : zones) {
     auto name = text(*entry.AsObject(), "timezone");
     EXPECT_LT(previous, name);
-    EXPECT_NE(timefmt::findZone(name), nullptr) << name;
+    EXPECT_NE(zones::findZone(name), nullptr) << name;
     listed.insert(name);
     previous = name;
   }

@@ -4,7 +4,7 @@
 
 #include "metrics/counters.hpp"
 #include "operations/stream_interval.hpp"
-#include "timefmt/zone_database.hpp"
+#include "zones/zone_database.hpp"
 #include "url/encoding.hpp"
 #include "util/errors.hpp"
 #include "util/uuid.hpp"
@@ -21,12 +21,12 @@ std::string welcomeEvent(const std::string& clientID) {
 
 // A zone is asked for by name (none: the server's own); an unknown one is refused before the
 // stream begins.
-boost::system::result<const timefmt::NamedZone*> requestedZone(std::string_view rawQuery) {
+boost::system::result<const zones::NamedZone*> requestedZone(std::string_view rawQuery) {
   auto name = url::formValue(rawQuery, "timezone");
   if (name.empty()) {
     return nullptr;
   }
-  const auto* zone = timefmt::findZone(name);
+  const auto* zone = zones::findZone(name);
   if (zone == nullptr) {
     return make_error_code(Errc::kUnknownTimeZone);
   }

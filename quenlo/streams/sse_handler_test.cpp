@@ -14,7 +14,7 @@
 #include "testing/raw_client.hpp"
 #include "timefmt/moment.hpp"
 #include "timefmt/time_format.hpp"
-#include "timefmt/zone_database.hpp"
+#include "zones/zone_database.hpp"
 #include "url/encoding.hpp"
 #include "util/descriptors.hpp"
 
@@ -415,7 +415,7 @@ TEST_F(SSETest, MixedStreamsOnSixteenThreadsEachGetTheirOwnRendering) {
     SCOPED_TRACE(std::to_string(kind.Interval) + " [" + kind.Layout + "] [" + kind.Zone + "]");
     auto updates = updatesIn(s.Seen);
     ASSERT_GE(updates.size(), 3u) << s.Seen;
-    const auto* zone = kind.Zone.empty() ? nullptr : timefmt::findZone(kind.Zone);
+    const auto* zone = kind.Zone.empty() ? nullptr : zones::findZone(kind.Zone);
     std::int64_t previous = INT64_MIN;
     for (const auto& u : updates) {
       EXPECT_EQ(u.Interval, kind.Interval);

@@ -41,7 +41,7 @@ class EventsOfTheSecond {
  private:
   static constexpr std::size_t kMaxKinds = 64;
   struct Event {
-    const timefmt::NamedZone* Zone;
+    const zones::NamedZone* Zone;
     std::int64_t Interval;
     SharedLayout Layout;
     SharedEvent Bytes;

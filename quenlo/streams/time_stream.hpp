@@ -16,7 +16,7 @@
 #include "streams/sse_manager.hpp"
 #include "streams/stream_events.hpp"
 #include "streams/tick_wheel.hpp"
-#include "timefmt/zone_database.hpp"
+#include "zones/zone_database.hpp"
 
 namespace quenlo {
 
@@ -39,7 +39,7 @@ class TimeStream final : public TickWheel::Entry, public std::enable_shared_from
   using Clock = std::chrono::steady_clock;
 
   struct Settings {
-    const timefmt::NamedZone* Zone = nullptr;  // nullptr: the server's own
+    const zones::NamedZone* Zone = nullptr;  // nullptr: the server's own
     SharedLayout Layout;
     std::int64_t Interval = 1;
     StreamTiming Timing;

@@ -1,6 +1,6 @@
 #include "timefmt/moment.hpp"
 
-#include "timefmt/zone_database.hpp"
+#include "zones/zone_database.hpp"
 
 namespace quenlo::timefmt {
 
@@ -46,7 +46,7 @@ const std::tm& calendarOf(const Moment& t) {
     return localCalendar(t.UnixSeconds());
   }
   // As for the local zone, one conversion per thread, zone and second.
-  thread_local const NamedZone* cachedZone = nullptr;
+  thread_local const zones::NamedZone* cachedZone = nullptr;
   thread_local std::int64_t cachedSecond = INT64_MIN;
   thread_local std::tm zoned{};
   auto second = t.UnixSeconds();

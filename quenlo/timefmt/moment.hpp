@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <ctime>
 
-namespace quenlo::timefmt {
-
+namespace quenlo::zones {
 class NamedZone;
+}  // namespace quenlo::zones
+
+namespace quenlo::timefmt {
 
 // An instant and the zone it is rendered in: the process's local zone, or a named one. Whole
 // seconds and their fraction apart, so that any instant a caller can name (the years 1 to 9999
@@ -15,7 +17,7 @@ class NamedZone;
 struct Moment {
   std::int64_t Seconds = 0;         // since 1970-01-01T00:00:00Z, rounded down
   std::int32_t Nanos = 0;           // into that second: 0 to 999999999
-  const NamedZone* Zone = nullptr;  // nullptr: the local zone
+  const zones::NamedZone* Zone = nullptr;  // nullptr: the local zone
 
   [[nodiscard]] std::int64_t UnixSeconds() const { return Seconds; }
   // Nanoseconds since the epoch: for moments of the clock only, which lie well inside 1678-2262.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "timefmt/time_format.hpp"
-#include "timefmt/zone_database.hpp"
+#include "zones/zone_database.hpp"
 
 namespace quenlo::timefmt {
 namespace {
@@ -25,7 +25,7 @@ std::string reference(const Moment& t, std::string_view layout) {
 }
 
 Moment at(std::int64_t seconds, const char* zone) {
-  return Moment{.Seconds = seconds, .Nanos = 0, .Zone = zone != nullptr ? findZone(zone) : nullptr};
+  return Moment{.Seconds = seconds, .Nanos = 0, .Zone = zone != nullptr ? zones::findZone(zone) : nullptr};
 }
 
 std::string repeated(std::string_view piece, std::size_t times) {

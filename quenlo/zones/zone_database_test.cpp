@@ -1,4 +1,4 @@
-#include "timefmt/zone_database.hpp"
+#include "zones/zone_database.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,10 @@
 
 #include "timefmt/time_format.hpp"
 
-namespace quenlo::timefmt {
+namespace quenlo::zones {
+using timefmt::defaultRendering;
+using timefmt::Moment;
+using timefmt::utcOffsetText;
 namespace {
 
 constexpr std::int64_t kWinter = 1797318700;  // 2026-12-15T07:11:40Z
@@ -118,4 +121,4 @@ TEST(ZoneDatabase, LocalTimesAroundChangesOfOffset) {
 }
 
 }  // namespace
-}  // namespace quenlo::timefmt
+}  // namespace quenlo::zones

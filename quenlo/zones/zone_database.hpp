@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quenlo::timefmt {
+namespace quenlo::zones {
 
 // What a zone says of one instant.
 struct ZoneState {
@@ -101,4 +101,4 @@ inline constexpr std::size_t kMaxZoneNameBytes = 255;
 // offset is named as it was asked for ("-00:00" too).
 [[nodiscard]] const NamedZone* findZone(std::string_view name);
 
-}  // namespace quenlo::timefmt
+}  // namespace quenlo::zones

@@ -1,4 +1,4 @@
-#include "timefmt/zone_database.hpp"
+#include "zones/zone_database.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +11,7 @@
 #include <shared_mutex>
 #include <sstream>
 
-namespace quenlo::timefmt {
+namespace quenlo::zones {
 namespace {
 
 // The zic source that Debian's tzdata ships: its "Z NAME ..." and "L TARGET NAME" lines list
@@ -279,4 +279,4 @@ const NamedZone* findZone(std::string_view name) {
   return zones.Find(name);
 }
 
-}  // namespace quenlo::timefmt
+}  // namespace quenlo::zones
