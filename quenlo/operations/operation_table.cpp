@@ -5,6 +5,7 @@
 #include "operations/time_arithmetic.hpp"
 #include "operations/time_conversion.hpp"
 #include "operations/time_difference.hpp"
+#include "operations/timezone_list.hpp"
 #include "operations/zone_info.hpp"
 
 namespace quenlo {

@@ -11,15 +11,12 @@
 #include "timefmt/moment.hpp"
 #include "timefmt/time_format.hpp"
 #include "zones/zone_database.hpp"
-#include "util/errors.hpp"
 
 namespace quenlo {
 namespace {
 
 constexpr std::string_view kZoneInfoSucceeded = "时区查询成功";
 constexpr std::string_view kZoneInfoFailedPrefix = "时区查询失败: ";
-constexpr std::string_view kListSucceeded = "时区列表查询成功";
-constexpr std::string_view kListFailedPrefix = "时区列表查询失败: ";
 
 std::string rendering(const zones::NamedZone& zone, std::int64_t instant) {
   return timefmt::defaultRendering(timefmt::Moment{.Seconds = instant, .Zone = &zone});
@@ -38,14 +35,6 @@ json::Value transition(const zones::NamedZone& zone,
 
 // 23, 24, 25, or 23.5 at Lord Howe's half-hour change: the shortest decimal of the hours.
 double hours(std::int64_t seconds) { return static_cast<double>(seconds) / 3600.0; }
-
-std::string lowerWithBlanks(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) {
-    c = c == '_' ? ' ' : (c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -97,46 +86,6 @@ OperationOutcome handleZoneInfoRequest(const json::Value& data) {
   return {std::move(result), std::string(kZoneInfoSucceeded), true};
 }
 
-OperationOutcome handleListTimezonesRequest(const json::Value& data) {
-  const auto* object = data.AsObject();
-  if (object == nullptr) {
-    return invalidDataOutcome();
-  }
-  auto& logger = log::defaultLogger();
-  auto it = object->find("query");
-  const auto* query = it == object->end() ? nullptr : it->second.AsString();
-  logger.Info("处理时区列表查询请求",
-              {log::text("query", query != nullptr ? std::string_view(*query) : "")});
-  if (it != object->end() && query == nullptr) {
-    return failedOutcome("时区列表查询失败", kListFailedPrefix,
-                         make_error_code(Errc::kInvalidOption));
-  }
-  auto wanted = query != nullptr ? lowerWithBlanks(*query) : std::string();
-  auto now = timefmt::Moment::Now().UnixSeconds();
-  json::Array zones;
-  for (auto name : zones::zoneNameList()) {
-    if (!wanted.empty() && lowerWithBlanks(name).find(wanted) == std::string::npos) {
-      continue;
-    }
-    const auto* zone = zones::findZone(name);
-    if (zone == nullptr) {
-      continue;
-    }
-    auto state = zone->At(now);
-    json::Object entry;
-    entry.emplace("timezone", std::string(name));
-    entry.emplace("utc_offset", timefmt::utcOffsetText(state.OffsetSeconds));
-    entry.emplace("is_dst", state.IsDst);
-    entry.emplace("abbreviation", std::string(state.Abbreviation));
-    zones.emplace_back(std::move(entry));
-  }
-  auto count = zones.size();
-  logger.Info("时区列表查询请求处理完成",
-              {log::integer("count", static_cast<std::int64_t>(count))});
-  json::Object result{{"count", static_cast<std::int64_t>(count)}, {"timezones", std::move(zones)}};
-  return {std::move(result), std::string(kListSucceeded), true};
-}
-
 json::Value zoneInfoSchema() {
   // A change of offset, or null where there is none.
   auto change = objectSchema({{"datetime", typeSchema("string")},
@@ -159,17 +108,6 @@ json::Value zoneInfoSchema() {
                       {"timezone", "datetime", "utc_offset", "utc_offset_seconds", "abbreviation",
                        "is_dst", "hours_in_day", "start_of_day", "previous_transition",
                        "next_transition", "database_version"});
-}
-
-json::Value timezoneListSchema() {
-  auto entry = objectSchema({{"timezone", typeSchema("string")},
-                             {"utc_offset", typeSchema("string")},
-                             {"is_dst", typeSchema("boolean")},
-                             {"abbreviation", typeSchema("string")}},
-                            {"timezone", "utc_offset", "is_dst", "abbreviation"});
-  return objectSchema({{"count", typeSchema("integer")},
-                       {"timezones", json::Object{{"type", "array"}, {"items", entry}}}},
-                      {"count", "timezones"});
 }
 
 }  // namespace quenlo

@@ -1,4 +1,4 @@
-// The zone operations: what a zone says at an instant, and the zones there are.
+// The zone operation: what a zone says at an instant.
 #pragma once
 
 #include "json/value.hpp"
@@ -12,13 +12,7 @@ namespace quenlo {
 // database's version.
 [[nodiscard]] OperationOutcome handleZoneInfoRequest(const json::Value& data);
 
-// list_timezones: the database's zone names that every zone argument takes, in code point order,
-// with what each says now; data.query, when given, keeps the names that hold it, case ignored
-// and "_" read as a blank.
-[[nodiscard]] OperationOutcome handleListTimezonesRequest(const json::Value& data);
-
-// json Schemas of the two answers.
+// json Schema of the answer.
 [[nodiscard]] json::Value zoneInfoSchema();
-[[nodiscard]] json::Value timezoneListSchema();
 
 }  // namespace quenlo

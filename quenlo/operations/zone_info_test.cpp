@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "operations/timezone_list.hpp"
 #include "testing/captured_log.hpp"
 #include "zones/zone_database.hpp"
 
