@@ -152,11 +152,16 @@ std::optional<TimeText> readTimeText(std::string_view text) {
       int sign = text[pos++] == '-' ? -1 : 1;
       std::int64_t hours = 0;
       std::int64_t minutes = 0;
+      std::int64_t seconds = 0;
       if (!digits(text, pos, 2, hours) || !expect(text, pos, ':') ||
           !digits(text, pos, 2, minutes) || hours > 23 || minutes > 59) {
         return std::nullopt;
       }
-      t.OffsetSeconds = sign * (hours * 3600 + minutes * 60);
+      // Seconds, as the answers write an offset of local mean time.
+      if (expect(text, pos, ':') && (!digits(text, pos, 2, seconds) || seconds > 59)) {
+        return std::nullopt;
+      }
+      t.OffsetSeconds = sign * (hours * 3600 + minutes * 60 + seconds);
     } else {
       return std::nullopt;
     }

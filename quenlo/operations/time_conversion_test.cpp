@@ -105,6 +105,14 @@ TEST(TimeConversion, ConvertsAcrossZonesDateLinesAndChangesOfOffset) {
        "2026-12-15T14:00:00Z", "+5h", false},
       {"same zone", "UTC", "2026-12-15 09:00", "UTC", "2026-12-15T09:00:00Z",
        "2026-12-15T09:00:00Z", "+0h", false},
+      // Local mean time had offsets with seconds: cut to the minute, the text would name
+      // another instant than the answer's.
+      {"an offset with seconds", "Africa/Accra", "1900-06-01 12:00", "UTC",
+       "1900-06-01T12:00:00-00:00:52", "1900-06-01T12:00:52Z", "+0.014444444444444444h", false},
+      {"read back with its seconds", "UTC", "1900-06-01T12:00:00-00:00:52", "Africa/Accra",
+       "1900-06-01T12:00:52Z", "1900-06-01T12:00:00-00:00:52", "-0.014444444444444444h", false},
+      {"Tokyo's mean time", "Asia/Tokyo", "1880-01-01 12:00", "UTC",
+       "1880-01-01T12:00:00+09:18:59", "1880-01-01T02:41:01Z", "-9.31638888888889h", false},
       // The edges of the four-digit calendar, far beyond 64-bit nanoseconds (1678-2262).
       {"the first second", "UTC", "0001-01-01T00:00:00", "UTC", "0001-01-01T00:00:00Z",
        "0001-01-01T00:00:00Z", "+0h", false},
@@ -113,14 +121,14 @@ TEST(TimeConversion, ConvertsAcrossZonesDateLinesAndChangesOfOffset) {
       {"the last second, with an offset", "UTC", "9999-12-31T23:59:59+14:00", "Asia/Tokyo",
        "9999-12-31T09:59:59Z", "9999-12-31T18:59:59+09:00", "+9h", false},
       {"the first second, west of UTC", "America/New_York", "0001-01-01 00:00", "UTC",
-       "0001-01-01T00:00:00-04:56", "0001-01-01T04:56:02Z", "+4.933888888888889h", false},
+       "0001-01-01T00:00:00-04:56:02", "0001-01-01T04:56:02Z", "+4.933888888888889h", false},
       {"just past 64-bit nanoseconds", "UTC", "2262-04-12T00:00:00Z", "Asia/Tokyo",
        "2262-04-12T00:00:00Z", "2262-04-12T09:00:00+09:00", "+9h", false},
       {"just before them", "UTC", "1677-09-21 00:00", "Asia/Tokyo", "1677-09-21T00:00:00Z",
-       "1677-09-21T09:18:59+09:18", "+9.31638888888889h", false},
+       "1677-09-21T09:18:59+09:18:59", "+9.31638888888889h", false},
       // Before 1901 Kiritimati kept its local mean time, ten and a half hours west of UTC.
       {"Kiritimati's first day", "Pacific/Kiritimati", "0001-01-01 00:00", "UTC",
-       "0001-01-01T00:00:00-10:29", "0001-01-01T10:29:20Z", "+10.488888888888889h", false},
+       "0001-01-01T00:00:00-10:29:20", "0001-01-01T10:29:20Z", "+10.488888888888889h", false},
       {"far summer by today's rules", "Europe/Berlin", "9999-07-01 12:00", "UTC",
        "9999-07-01T12:00:00+02:00", "9999-07-01T10:00:00Z", "-2h", true},
       // Fixed offsets, as Temporal names them; none keeps daylight saving time.

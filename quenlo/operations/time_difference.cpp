@@ -273,14 +273,14 @@ Window nudgeWindow(int sign, const InternalDuration& d, std::int64_t origin, con
       auto weeksStart = addDate(dt.Date, {date.Years, date.Months, 0, 0});
       auto weeksEnd = weeksStart + date.Days;
       auto until = dateUntil(weeksStart, weeksEnd, Unit::kWeek);
-      w.R1 = date.Weeks + until.Weeks;
+      w.R1 = date.Weeks + until.Weeks + shift;
       w.R2 = w.R1 + sign;
       w.StartDuration = {date.Years, date.Months, w.R1, 0};
       w.EndDuration = {date.Years, date.Months, w.R2, 0};
       break;
     }
     default:
-      w.R1 = date.Days;
+      w.R1 = date.Days + shift;
       w.R2 = w.R1 + sign;
       w.StartDuration = {date.Years, date.Months, date.Weeks, w.R1};
       w.EndDuration = {date.Years, date.Months, date.Weeks, w.R2};
@@ -295,11 +295,25 @@ Window nudgeWindow(int sign, const InternalDuration& d, std::int64_t origin, con
   return w;
 }
 
+Window widenedWindow(int sign, Window w, const DateTime& dt, const zones::NamedZone& zone,
+                     Unit unit) {
+  w.R2 += sign;
+  auto& e = w.EndDuration;
+  (unit == Unit::kYear ? e.Years : unit == Unit::kMonth ? e.Months : unit == Unit::kWeek ? e.Weeks : e.Days) += sign;
+  w.End = instantOf(zone, addDate(dt.Date, e), dt);
+  return w;
+}
+
 Nudge nudgeToCalendarUnit(int sign, const InternalDuration& d, std::int64_t origin,
                           std::int64_t dest, const DateTime& dt, const zones::NamedZone& zone,
                           Unit unit, RoundingMode mode) {
   bool didExpand = false;
   auto w = nudgeWindow(sign, d, origin, dt, zone, unit, false);
+  if (w.End == w.Start) {
+    // The unit after the duration was skipped (Apia's 2011-12-30): its end is where it starts,
+    // so the window closes one unit further. Its start stays where the duration's own count is.
+    w = widenedWindow(sign, w, dt, zone, unit);
+  }
   bool inside = sign == 1 ? (w.Start <= dest && dest <= w.End) : (w.End <= dest && dest <= w.Start);
   if (!inside) {
     w = nudgeWindow(sign, d, origin, dt, zone, unit, true);
@@ -322,7 +336,14 @@ Nudge nudgeToZonedTime(int sign, const InternalDuration& d, const DateTime& dt,
                        const zones::NamedZone& zone, Unit unit, RoundingMode mode) {
   auto start = addDate(dt.Date, d.Date);
   auto startEpoch = instantOf(zone, start, dt);
+  // The day ahead is the next calendar day that has a length: a zone that skipped a whole day
+  // (Kiritimati 1994-12-31) makes the day after the skip begin where the day before it ended.
+  std::int64_t days = 1;
   auto endEpoch = instantOf(zone, start + sign, dt);
+  while (signOf(endEpoch - startEpoch) != sign && days < 3) {
+    ++days;
+    endEpoch = instantOf(zone, start + days * sign, dt);
+  }
   auto daySpan = endEpoch - startEpoch;
   auto length = unitSeconds(unit);
   auto rounded = roundToIncrement(d.Time, length, mode);
@@ -331,7 +352,7 @@ Nudge nudgeToZonedTime(int sign, const InternalDuration& d, const DateTime& dt,
   std::int64_t dayDelta = 0;
   if (signOf(beyond) != -sign) {
     n.DidExpand = true;
-    dayDelta = sign;
+    dayDelta = days * sign;
     rounded = roundToIncrement(beyond, length, mode);
     n.NudgedEpoch = endEpoch + rounded;
   } else {

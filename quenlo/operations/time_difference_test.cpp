@@ -109,6 +109,82 @@ TEST(TimeDifference, CountsCalendarUnitsOnTheWallClockThenExactTime) {
   }
 }
 
+// Next to changes of offset, where Temporal's rounding window moves or holds a skipped day. Each
+// row is checked against temporal-polyfill, or decided where Temporal's own steps fail an
+// assertion (the comments say how).
+TEST(TimeDifference, RoundsExactlyNextToChangesOfOffset) {
+  struct Case {
+    const char* Zone;
+    const char* Start;
+    const char* End;
+    UnitOptions Options;
+    const char* Duration;
+    std::int64_t TotalSeconds;
+  };
+  const Case cases[] = {
+      // 01:10 EST comes after 01:50 EDT of the same day: two days have passed on the wall clock.
+      {"America/New_York",
+       "2026-10-30T01:50:00-04:00",
+       "2026-11-01T01:10:00-05:00",
+       {.Smallest = "days"},
+       "P2D",
+       174000},
+      {"America/New_York",
+       "2026-10-30T01:50:00-04:00",
+       "2026-11-01T01:10:00-05:00",
+       {.Smallest = "weeks", .Mode = "ceil"},
+       "P1W",
+       174000},
+      // Kiritimati skipped 1994-12-31: rounding a span within one day to seconds changes nothing.
+      {"Pacific/Kiritimati",
+       "1995-01-01 22:56",
+       "1995-01-01 16:54",
+       {.Largest = "days"},
+       "-PT6H2M",
+       -21720},
+      {"Pacific/Kiritimati",
+       "1995-01-01 22:56",
+       "1995-01-01 16:54",
+       {.Largest = "days", .Smallest = "seconds"},
+       "-PT6H2M",
+       -21720},
+      {"Pacific/Kiritimati",
+       "1995-01-02 02:00",
+       "1995-01-01 16:54",
+       {.Largest = "days", .Smallest = "minutes"},
+       "-PT9H6M",
+       -32760},
+      // Zero and minus one day name the same instant here; the count is the unrounded one's.
+      {"Pacific/Kiritimati",
+       "1994-12-31 19:00",
+       "1994-12-31 15:00",
+       {.Largest = "months", .Smallest = "days"},
+       "PT0S",
+       -14400},
+      // Apia skipped 2011-12-30: minus 12 and minus 13 days name the same instant.
+      {"Pacific/Apia",
+       "2012-01-12 19:18",
+       "2011-12-31 08:31",
+       {.Largest = "days", .Smallest = "days", .Mode = "halfTrunc"},
+       "-P12D",
+       -1075620},
+      {"Pacific/Apia",
+       "2012-01-12 19:18",
+       "2011-12-31 08:31",
+       {.Largest = "days", .Smallest = "days", .Mode = "expand"},
+       "-P14D",
+       -1075620},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Zone) + " " + c.Start + " until " + c.End);
+    auto outcome = difference(c.Zone, c.Start, c.End, c.Options);
+    ASSERT_TRUE(outcome.Success) << outcome.Message;
+    const auto& r = *outcome.Result.AsObject();
+    EXPECT_EQ(*r.at("duration").AsString(), c.Duration);
+    EXPECT_EQ(*r.at("total_seconds").AsInt(), c.TotalSeconds);
+  }
+}
+
 TEST(TimeDifference, GivesEachComponentWithTheSign) {
   auto outcome =
       difference("Asia/Kolkata", "2027-12-25 00:00", "2026-06-15 12:00", {.Largest = "years"});

@@ -104,12 +104,12 @@ TEST(ZoneInfo, ATransitionSaysTheOffsetsAroundIt) {
   EXPECT_EQ(text(next, "utc_offset_after"), "-05:00");
   EXPECT_FALSE(*next.at("is_dst_after").AsBool());
   EXPECT_EQ(*resultOf(outcome).at("utc_offset_seconds").AsInt(), -14400);
-  // Tokyo's local mean time: exact seconds, the text in whole minutes.
+  // Tokyo's local mean time: exact seconds, and the text with them.
   auto early = handleZoneInfoRequest(
       Value(Object{{"timezone", Value("Asia/Tokyo")}, {"time", Value("1800-01-01T00:00:00Z")}}));
   ASSERT_TRUE(early.Success);
   EXPECT_EQ(*resultOf(early).at("utc_offset_seconds").AsInt(), 33539);
-  EXPECT_EQ(text(resultOf(early), "utc_offset"), "+09:18");
+  EXPECT_EQ(text(resultOf(early), "utc_offset"), "+09:18:59");
 }
 
 // Temporal's disambiguation of a wall-clock time that a change of offset skips or repeats.

@@ -49,18 +49,11 @@ void appendDateTime(std::string& out, const std::tm& tm) {
 }
 
 void appendZone(std::string& out, const std::tm& tm) {
-  long minutes = tm.tm_gmtoff / 60;
-  if (minutes == 0) {
+  if (tm.tm_gmtoff == 0) {
     out.push_back('Z');
     return;
   }
-  out.push_back(minutes < 0 ? '-' : '+');
-  if (minutes < 0) {
-    minutes = -minutes;
-  }
-  append2(out, static_cast<int>(minutes / 60));
-  out.push_back(':');
-  append2(out, static_cast<int>(minutes % 60));
+  appendOffset(out, tm.tm_gmtoff);
 }
 
 std::string defaultRendering(const Moment& t) {
@@ -163,13 +156,23 @@ boost::system::result<std::string> formatTime(const Moment& t, std::string_view 
   return rendered;
 }
 
+void appendOffset(std::string& out, std::int64_t offsetSeconds) {
+  out.push_back(offsetSeconds < 0 ? '-' : '+');
+  auto magnitude = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
+  append2(out, static_cast<int>(magnitude / 3600));
+  out.push_back(':');
+  append2(out, static_cast<int>(magnitude / 60 % 60));
+  // Local mean time before standard time had offsets with seconds (Accra -00:00:52): cut to the
+  // minute, the text would name another instant.
+  if (magnitude % 60 != 0) {
+    out.push_back(':');
+    append2(out, static_cast<int>(magnitude % 60));
+  }
+}
+
 std::string utcOffsetText(std::int64_t offsetSeconds) {
   std::string out;
-  out.push_back(offsetSeconds < 0 ? '-' : '+');
-  auto minutes = (offsetSeconds < 0 ? -offsetSeconds : offsetSeconds) / 60;
-  append2(out, static_cast<int>(minutes / 60));
-  out.push_back(':');
-  append2(out, static_cast<int>(minutes % 60));
+  appendOffset(out, offsetSeconds);
   return out;
 }
 

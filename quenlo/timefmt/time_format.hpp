@@ -29,11 +29,14 @@ inline constexpr std::size_t kMaxRenderedBytes = 1 << 20;
 // The C locale, in which layouts are rendered.
 [[nodiscard]] locale_t cLocale();
 
-// Appends "YYYY-MM-DDThh:mm:ss" and the zone designator ("Z" or "±hh:mm") of a calendar time.
+// Appends "YYYY-MM-DDThh:mm:ss" and the zone designator of a calendar time: "Z" for an offset of
+// exactly zero, otherwise the offset as appendOffset writes it.
 void appendDateTime(std::string& out, const std::tm& tm);
 void appendZone(std::string& out, const std::tm& tm);
 
-// An offset east of UTC as "+09:00", "-03:30", "+00:00".
+// An offset east of UTC as "+09:00", "-03:30", "+00:00", and with its seconds where it has any
+// ("-00:00:52", "+09:18:59").
+void appendOffset(std::string& out, std::int64_t offsetSeconds);
 [[nodiscard]] std::string utcOffsetText(std::int64_t offsetSeconds);
 
 // "YYYYMMDD-hhmmss" of the local calendar.

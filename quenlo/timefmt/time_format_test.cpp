@@ -42,6 +42,27 @@ TEST(TimeFormat, DefaultRenderingFollowsTheZone) {
   GTEST_SKIP() << "no expectation for TZ=" << zone();
 }
 
+TEST(TimeFormat, OffsetsKeepTheirSeconds) {
+  struct Row {
+    std::int64_t Offset;
+    const char* Text;
+  };
+  const Row rows[] = {
+      {0, "+00:00"},           {-52, "-00:00:52"},     {33539, "+09:18:59"}, {-1, "-00:00:01"},
+      {59, "+00:00:59"},       {19800, "+05:30"},      {-12600, "-03:30"},   {50400, "+14:00"},
+      {-86399, "-23:59:59"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Offset);
+    EXPECT_EQ(utcOffsetText(row.Offset), row.Text);
+    std::tm tm{};
+    tm.tm_gmtoff = row.Offset;
+    std::string zone;
+    appendZone(zone, tm);
+    EXPECT_EQ(zone, row.Offset == 0 ? std::string("Z") : std::string(row.Text));
+  }
+}
+
 TEST(TimeFormat, LayoutsRenderLocalTime) {
   auto t = at(kWinter);
   auto date = formatTime(t, "%Y-%m-%d %H:%M:%S");

@@ -178,6 +178,11 @@ std::optional<NamedZone::Transition> NamedZone::Scan(std::int64_t instant, bool 
   // A zone that follows a rule changes its offset at least once a year, and never twice in a
   // day: day by day for a year and a little, then to the second.
   auto offsetAt = [&](std::int64_t t) { return zone_.At(absl::FromUnixSeconds(t)).offset; };
+  // Backward, the search starts just before the instant: a change at the instant itself is not
+  // before it.
+  if (!forward) {
+    --instant;
+  }
   auto from = offsetAt(instant);
   for (std::int64_t day = 1; day <= 400; ++day) {
     auto probe = forward ? instant + day * 86400 : instant - day * 86400;
