@@ -28,12 +28,12 @@ bool sameId(const quenlo::mcp::RequestId& id, const boost::json::object& reply) 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view body(reinterpret_cast<const char*>(data), size);
-  constexpr std::string_view kModern = "2026-07-28";
+  constexpr std::string_view kMetaVersion = "2026-07-28";
   constexpr std::string_view kMethod = "tools/call";
   constexpr std::string_view kName = "get_current_time";
   for (const auto& transport :
        {quenlo::mcp::Transport{.Tools = {.Streams = true, .StreamHost = "h"}},
-        quenlo::mcp::Transport{.ProtocolVersion = kModern, .Method = kMethod, .Name = kName},
+        quenlo::mcp::Transport{.ProtocolVersion = kMetaVersion, .Method = kMethod, .Name = kName},
         quenlo::mcp::Transport{.Http = false, .Tools = {.Streams = false}}}) {
     auto answer = quenlo::mcp::answerMessage(body, transport);
     if (answer.Body.empty()) {

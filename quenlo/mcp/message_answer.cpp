@@ -60,7 +60,7 @@ json::Value initializeResult(const boost::json::object& params) {
 }
 
 // A 2026-07-28 result: complete, with who answered it.
-json::Value modernResult(json::Value result) {
+json::Value revision20260728Result(json::Value result) {
   auto* object = std::get_if<json::Object>(&result.Held);
   if (object != nullptr) {
     object->insert_or_assign("resultType", "complete");
@@ -79,7 +79,7 @@ json::Value cacheable(json::Value result) {
 
 json::Value supportedVersions() {
   json::Array versions;
-  for (auto version : kModernVersions) {
+  for (auto version : kMetaVersions) {
     versions.emplace_back(std::string(version));
   }
   return versions;
@@ -104,9 +104,9 @@ const std::string& resultMetaText() {
 // A tools/call result, written as the writer writes an object (members in ascending byte order)
 // without building one for every call: the data's text goes in twice, as the text item and as
 // the structured content.
-void appendToolCallResult(std::string& out, const ToolResult& called, bool modern) {
+void appendToolCallResult(std::string& out, const ToolResult& called, Era era) {
   out += '{';
-  if (modern) {
+  if (era == Era::kRevision20260728) {
     out += R"("_meta":)";
     out += resultMetaText();
     out += ',';
@@ -117,7 +117,7 @@ void appendToolCallResult(std::string& out, const ToolResult& called, bool moder
   if (called.IsError) {
     out += R"(,"isError":true)";
   }
-  if (modern) {
+  if (era == Era::kRevision20260728) {
     out += R"(,"resultType":"complete")";
   }
   if (!called.IsError) {
@@ -128,7 +128,7 @@ void appendToolCallResult(std::string& out, const ToolResult& called, bool moder
 }
 
 Answer callToolAnswer(const Message& message, const boost::json::object& params,
-                      const Transport& transport, bool modern) {
+                      const Transport& transport, Era era) {
   // Not every tool runs on every transport.
   const auto* name = params.if_contains("name");
   if (name == nullptr || !name->is_string()) {
@@ -144,7 +144,7 @@ Answer callToolAnswer(const Message& message, const boost::json::object& params,
     std::string body;
     if (called->Written) {
       body = resultReplyOpening(message.Id, 2 * called->Text.size() + 192);
-      appendToolCallResult(body, *called, modern);
+      appendToolCallResult(body, *called, era);
       body += '}';
     } else {
       body = unwritableResultReply(message.Id);
@@ -157,8 +157,8 @@ Answer callToolAnswer(const Message& message, const boost::json::object& params,
 }
 
 // 2026-07-28: the request's _meta, then the fields that must repeat it, then the method.
-Answer answerModern(const Message& message, const boost::json::object& params,
-                    const Transport& transport) {
+Answer answerRevision20260728(const Message& message, const boost::json::object& params,
+                              const Transport& transport) {
   auto meta = readRequestMeta(params);
   if (!meta) {
     return failed(message, 400, kInvalidParams, "Invalid params: " + meta.error());
@@ -171,7 +171,7 @@ Answer answerModern(const Message& message, const boost::json::object& params,
           "Header mismatch: MCP-Protocol-Version must be the request's " + meta->ProtocolVersion);
     }
   }
-  if (!isModernVersion(meta->ProtocolVersion)) {
+  if (!isSpokenMetaVersion(meta->ProtocolVersion)) {
     return failed(
         message, 400, kUnsupportedProtocolVersion,
         "Unsupported protocol version: " + meta->ProtocolVersion,
@@ -183,36 +183,38 @@ Answer answerModern(const Message& message, const boost::json::object& params,
     }
   }
   if (message.Method == "server/discover") {
-    return replied(200, resultReply(message.Id, modernResult(discoverResult())), message.Method);
+    return replied(200, resultReply(message.Id, revision20260728Result(discoverResult())),
+                   message.Method);
   }
   if (message.Method == "tools/list") {
     auto list = cacheable(toolList(transport.Tools.Streams));
-    return replied(200, resultReply(message.Id, modernResult(std::move(list))), message.Method);
+    return replied(200, resultReply(message.Id, revision20260728Result(std::move(list))),
+                   message.Method);
   }
   if (message.Method == "tools/call") {
-    return callToolAnswer(message, params, transport, true);
+    return callToolAnswer(message, params, transport, Era::kRevision20260728);
   }
   // The handshake, ping and the rest are gone from this revision, or never were ours.
   return failed(message, 404, kMethodNotFound, "Method not found: " + message.Method);
 }
 
 // An MCP-Protocol-Version of neither era that we speak, on a message of the 2025 revisions.
-bool unspokenLegacyVersion(const Transport& transport) {
+bool unspoken2025Version(const Transport& transport) {
   return transport.ProtocolVersion && !isSpokenVersion(transport.ProtocolVersion) &&
-         !isModernHeader(transport.ProtocolVersion);
+         !isRevision20260728OrLater(transport.ProtocolVersion);
 }
 
-Answer refuseLegacyVersion(const Message& message, const Transport& transport) {
+Answer refuse2025Version(const Message& message, const Transport& transport) {
   return failed(
       message, 400, kServerError,
       "Bad Request: unsupported protocol version " + std::string(*transport.ProtocolVersion));
 }
 
 // The 2025 revisions, as they have always been answered.
-Answer answerLegacy(const Message& message, const boost::json::object& params,
-                    const Transport& transport) {
-  if (unspokenLegacyVersion(transport)) {
-    return refuseLegacyVersion(message, transport);
+Answer answerRevision2025(const Message& message, const boost::json::object& params,
+                          const Transport& transport) {
+  if (unspoken2025Version(transport)) {
+    return refuse2025Version(message, transport);
   }
   if (message.Method == "initialize") {
     return replied(200, resultReply(message.Id, initializeResult(params)), message.Method);
@@ -224,7 +226,7 @@ Answer answerLegacy(const Message& message, const boost::json::object& params,
     return replied(200, resultReply(message.Id, toolList(transport.Tools.Streams)), message.Method);
   }
   if (message.Method == "tools/call") {
-    return callToolAnswer(message, params, transport, false);
+    return callToolAnswer(message, params, transport, Era::kRevision2025);
   }
   return failed(message, 200, kMethodNotFound, "Method not found: " + message.Method);
 }
@@ -249,8 +251,8 @@ Answer answerMessage(std::string_view body, const Transport& transport) {
   }
   const auto& message = *read;
   if (message.Kind != Message::Kind::kRequest) {
-    return unspokenLegacyVersion(transport) ? refuseLegacyVersion(message, transport)
-                                            : replied(202, {}, message.Method);
+    return unspoken2025Version(transport) ? refuse2025Version(message, transport)
+                                          : replied(202, {}, message.Method);
   }
   static const boost::json::object kNoParams;
   if (message.Params.is_array()) {
@@ -258,14 +260,14 @@ Answer answerMessage(std::string_view body, const Transport& transport) {
   }
   const auto& params = message.Params.is_object() ? message.Params.get_object() : kNoParams;
   switch (classifyRequest(params, transport.Http ? transport.ProtocolVersion : std::nullopt)) {
-    case Era::kModern: return answerModern(message, params, transport);
-    case Era::kModernHeaderWithoutMeta:
+    case Era::kRevision20260728: return answerRevision20260728(message, params, transport);
+    case Era::kRevision20260728HeaderWithoutMeta:
       return failed(message, 400, kInvalidParams,
                     "Invalid params: a request of MCP-Protocol-Version " +
                         headerValue(*transport.ProtocolVersion) + " carries params._meta");
-    case Era::kLegacy: break;
+    case Era::kRevision2025: break;
   }
-  return answerLegacy(message, params, transport);
+  return answerRevision2025(message, params, transport);
 }
 
 }  // namespace quenlo::mcp

@@ -15,7 +15,7 @@ namespace quenlo::mcp {
 // The revisions of MCP we speak through the initialize handshake, the newest first.
 inline constexpr std::string_view kProtocolVersions[] = {"2025-11-25", "2025-06-18", "2025-03-26"};
 // The stateless revision, spoken per request: everything a request needs is in its _meta.
-inline constexpr std::string_view kModernVersions[] = {"2026-07-28"};
+inline constexpr std::string_view kMetaVersions[] = {"2026-07-28"};
 
 // What a transport tells of a message besides its body.
 struct Transport {

@@ -292,13 +292,13 @@ TEST(AnswerMessage, AFailedOperationIsAToolResultWithIsError) {
 namespace quenlo::mcp {
 namespace {
 
-const std::string kModernMeta =
+const std::string kMeta20260728 =
     R"("_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28",)"
     R"("io.modelcontextprotocol/clientCapabilities":{}})";
 
-std::string modernRequest(std::string_view method, std::string_view params = "") {
+std::string request20260728(std::string_view method, std::string_view params = "") {
   return R"({"jsonrpc":"2.0","id":7,"method":")" + std::string(method) + R"(","params":{)" +
-         std::string(params) + (params.empty() ? "" : ",") + kModernMeta + "}}";
+         std::string(params) + (params.empty() ? "" : ",") + kMeta20260728 + "}}";
 }
 
 // Over HTTP with MCP's fields as the SDK's v2 client sends them; null pointers leave one out.
@@ -326,12 +326,12 @@ Answer answerOverHttp(const std::string& body, const Fields& f, std::string_view
 // The era comes from the body; then _meta, the version field, the version spoken, the method
 // and name fields, the method: each refusal in that order, with its code and status, and the
 // request's id echoed.
-TEST(ModernEra, ChecksEachRuleInOrderWithItsCodeAndStatus) {
+TEST(Revision20260728, ChecksEachRuleInOrderWithItsCodeAndStatus) {
   const std::string metaWithout =
       R"({"jsonrpc":"2.0","id":7,"method":"tools/list","params":{"_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28"}}})";
   const std::string unspoken =
       R"({"jsonrpc":"2.0","id":7,"method":"tools/list","params":{"_meta":{"io.modelcontextprotocol/protocolVersion":"2099-01-01","io.modelcontextprotocol/clientCapabilities":{}}}})";
-  const std::string call = modernRequest("tools/call", R"("name":"get_current_time")");
+  const std::string call = request20260728("tools/call", R"("name":"get_current_time")");
   struct Row {
     const char* Name;
     std::string Body;
@@ -341,24 +341,24 @@ TEST(ModernEra, ChecksEachRuleInOrderWithItsCodeAndStatus) {
     int Code;  // 0: a result
   };
   const Row rows[] = {
-      {"discover", modernRequest("server/discover"), "server/discover", {}, 200, 0},
-      {"tools/list", modernRequest("tools/list"), "tools/list", {}, 200, 0},
+      {"discover", request20260728("server/discover"), "server/discover", {}, 200, 0},
+      {"tools/list", request20260728("tools/list"), "tools/list", {}, 200, 0},
       {"tools/call", call, "tools/call", {.Name = "get_current_time"}, 200, 0},
       {"clientCapabilities missing", metaWithout, "tools/list", {}, 400, -32602},
-      {"_meta missing under a modern field",
+      {"_meta missing under a 2026-07-28 field",
        R"({"jsonrpc":"2.0","id":7,"method":"tools/list"})",
        "tools/list",
        {},
        400,
        -32602},
       {"no version field",
-       modernRequest("tools/list"),
+       request20260728("tools/list"),
        "tools/list",
        {.Version = nullptr},
        400,
        -32020},
       {"a version field unlike _meta's",
-       modernRequest("tools/list"),
+       request20260728("tools/list"),
        "tools/list",
        {.Version = "2025-11-25"},
        400,
@@ -371,31 +371,31 @@ TEST(ModernEra, ChecksEachRuleInOrderWithItsCodeAndStatus) {
        -32020},
       {"an unspoken version", unspoken, "tools/list", {.Version = "2099-01-01"}, 400, -32022},
       {"no Mcp-Method",
-       modernRequest("tools/list"),
+       request20260728("tools/list"),
        "tools/list",
        {.OmitMethod = true},
        400,
        -32020},
       {"Mcp-Method unlike the body",
-       modernRequest("tools/list"),
+       request20260728("tools/list"),
        "tools/list",
        {.Method = "tools/call"},
        400,
        -32020},
       {"Mcp-Method in another case",
-       modernRequest("tools/list"),
+       request20260728("tools/list"),
        "tools/list",
        {.Method = "Tools/List"},
        400,
        -32020},
       {"Mcp-Method with blanks around it",
-       modernRequest("tools/list"),
+       request20260728("tools/list"),
        "tools/list",
        {.Method = "  tools/list\t"},
        200,
        0},
       {"Mcp-Method in base64",
-       modernRequest("tools/list"),
+       request20260728("tools/list"),
        "tools/list",
        {.Method = "=?base64?dG9vbHMvbGlzdA==?="},
        200,
@@ -403,15 +403,15 @@ TEST(ModernEra, ChecksEachRuleInOrderWithItsCodeAndStatus) {
       {"no Mcp-Name on tools/call", call, "tools/call", {}, 400, -32020},
       {"Mcp-Name unlike the tool", call, "tools/call", {.Name = "convert_time"}, 400, -32020},
       {"initialize is gone from the revision",
-       modernRequest("initialize"),
+       request20260728("initialize"),
        "initialize",
        {},
        404,
        -32601},
-      {"ping is gone", modernRequest("ping"), "ping", {}, 404, -32601},
-      {"an unknown method", modernRequest("resources/list"), "resources/list", {}, 404, -32601},
+      {"ping is gone", request20260728("ping"), "ping", {}, 404, -32601},
+      {"an unknown method", request20260728("resources/list"), "resources/list", {}, 404, -32601},
       {"an unknown tool",
-       modernRequest("tools/call", R"("name":"nope")"),
+       request20260728("tools/call", R"("name":"nope")"),
        "tools/call",
        {.Name = "nope"},
        200,
@@ -435,23 +435,23 @@ TEST(ModernEra, ChecksEachRuleInOrderWithItsCodeAndStatus) {
   }
 }
 
-TEST(ModernEra, AnswersDiscoverListAndCallWithTheirHints) {
-  auto discover = replyOf(answerOverHttp(modernRequest("server/discover"), {}, "server/discover"))
+TEST(Revision20260728, AnswersDiscoverListAndCallWithTheirHints) {
+  auto discover = replyOf(answerOverHttp(request20260728("server/discover"), {}, "server/discover"))
                       .at("result")
                       .as_object();
   EXPECT_EQ(discover.at("supportedVersions"), boost::json::parse(R"(["2026-07-28"])"));
   EXPECT_TRUE(discover.at("capabilities").at("tools").is_object());
   EXPECT_GE(discover.at("ttlMs").as_int64(), 0);
   EXPECT_EQ(discover.at("cacheScope"), "public");
-  auto list = replyOf(answerOverHttp(modernRequest("tools/list"), {}, "tools/list"))
+  auto list = replyOf(answerOverHttp(request20260728("tools/list"), {}, "tools/list"))
                   .at("result")
                   .as_object();
   EXPECT_EQ(list.at("tools").as_array().size(), 7u);
   EXPECT_EQ(list.at("cacheScope"), "public");
   EXPECT_GE(list.at("ttlMs").as_int64(), 0);
   // The same tools as the 2025 revisions list, schemas and all.
-  auto legacy = replyOf(answerMessage(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})", "h"));
-  EXPECT_EQ(list.at("tools"), legacy.at("result").at("tools"));
+  auto handshake = replyOf(answerMessage(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})", "h"));
+  EXPECT_EQ(list.at("tools"), handshake.at("result").at("tools"));
   auto unsupported = replyOf(answerOverHttp(
       R"({"jsonrpc":"2.0","id":7,"method":"tools/list","params":{"_meta":{"io.modelcontextprotocol/protocolVersion":"2099-01-01","io.modelcontextprotocol/clientCapabilities":{}}}})",
       {.Version = "2099-01-01"}, "tools/list"));
@@ -460,7 +460,7 @@ TEST(ModernEra, AnswersDiscoverListAndCallWithTheirHints) {
 }
 
 // Without _meta a request is of the 2025 revisions, whatever else it carries; initialize too.
-TEST(ModernEra, RequestsWithoutMetaFollowThe2025Revisions) {
+TEST(Revision20260728, RequestsWithoutMetaFollowThe2025Revisions) {
   struct Row {
     const char* Body;
     const char* VersionField;  // null: absent
@@ -496,9 +496,9 @@ TEST(ModernEra, RequestsWithoutMetaFollowThe2025Revisions) {
 }
 
 // Over standard input and output there are no fields to check, and no stream tool.
-TEST(ModernEra, OverStdioNeedsNoFieldsAndOffersNoStreams) {
+TEST(Revision20260728, OverStdioNeedsNoFieldsAndOffersNoStreams) {
   Transport stdio{.Http = false, .Tools = {.Streams = false}};
-  auto list = replyOf(answerMessage(modernRequest("tools/list"), stdio));
+  auto list = replyOf(answerMessage(request20260728("tools/list"), stdio));
   std::vector<std::string> names;
   for (const auto& tool : list.at("result").at("tools").as_array()) {
     names.emplace_back(tool.at("name").as_string());
@@ -506,12 +506,12 @@ TEST(ModernEra, OverStdioNeedsNoFieldsAndOffersNoStreams) {
   EXPECT_EQ(names, (std::vector<std::string>{"get_current_time", "convert_time", "add_time",
                                              "time_difference", "zone_info", "list_timezones"}));
   auto stream = replyOf(
-      answerMessage(modernRequest("tools/call", R"("name":"subscribe_time_stream")"), stdio));
+      answerMessage(request20260728("tools/call", R"("name":"subscribe_time_stream")"), stdio));
   EXPECT_EQ(stream.at("error").at("code"), -32602);
-  auto legacy = replyOf(answerMessage(
+  auto handshake = replyOf(answerMessage(
       R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"subscribe_time_stream"}})",
       stdio));
-  EXPECT_EQ(legacy.at("error").at("code"), -32602);
+  EXPECT_EQ(handshake.at("error").at("code"), -32602);
 }
 
 // A tools/call reply is written without a tree of its own: it must be byte for byte what the
@@ -527,8 +527,8 @@ TEST(ToolCallReplies, AreTheWritersTextOfTheirTree) {
                       .at("version")
                       .as_string());
   struct Row {
-    const char* Time;  // a valid time runs the operation; an invalid one fails it
-    bool Modern;
+    const char* Time;    // a valid time runs the operation; an invalid one fails it
+    bool WithMeta;       // a request of 2026-07-28, otherwise of the 2025 revisions
     const char* IdText;  // the id as JSON
     json::Value Id;
   };
@@ -541,7 +541,7 @@ TEST(ToolCallReplies, AreTheWritersTextOfTheirTree) {
   const auto* convert = findOperation("convert_time");
   ASSERT_NE(convert, nullptr);
   for (const auto& row : rows) {
-    SCOPED_TRACE(std::string(row.Time) + (row.Modern ? " modern" : " legacy"));
+    SCOPED_TRACE(std::string(row.Time) + (row.WithMeta ? " 2026-07-28" : " 2025"));
     json::Object data{{"source_timezone", "America/New_York"},
                       {"time", row.Time},
                       {"target_timezone", "Europe/Berlin"}};
@@ -556,7 +556,7 @@ TEST(ToolCallReplies, AreTheWritersTextOfTheirTree) {
       result = {{"content", json::Array{json::Object{{"type", "text"}, {"text", outcome.Message}}}},
                 {"isError", true}};
     }
-    if (row.Modern) {
+    if (row.WithMeta) {
       result.emplace("resultType", "complete");
       result.emplace("_meta",
                      json::Object{{"io.modelcontextprotocol/serverInfo",
@@ -570,7 +570,7 @@ TEST(ToolCallReplies, AreTheWritersTextOfTheirTree) {
     ASSERT_TRUE(json::appendValue(arguments, data));
     std::string body = R"({"jsonrpc":"2.0","id":)" + std::string(row.IdText) +
                        R"(,"method":"tools/call","params":{"name":"convert_time","arguments":)" +
-                       arguments + (row.Modern ? "," + kModernMeta : std::string()) + "}}";
+                       arguments + (row.WithMeta ? "," + kMeta20260728 : std::string()) + "}}";
     auto answer = answerMessage(body, Transport{.Http = false, .Tools = {.Streams = false}});
     EXPECT_EQ(answer.Status, 200);
     EXPECT_EQ(answer.Failure, outcome.Success ? "" : outcome.Message);

@@ -9,7 +9,7 @@ constexpr std::string_view kProtocolVersionKey = "io.modelcontextprotocol/protoc
 constexpr std::string_view kClientCapabilitiesKey = "io.modelcontextprotocol/clientCapabilities";
 constexpr std::string_view kClientInfoKey = "io.modelcontextprotocol/clientInfo";
 // The first revision of the stateless era: later dates are of that era too.
-constexpr std::string_view kFirstModernVersion = "2026-07-28";
+constexpr std::string_view kFirstMetaVersion = "2026-07-28";
 
 const boost::json::object* metaOf(const boost::json::object& params) {
   const auto* meta = params.if_contains("_meta");
@@ -17,7 +17,7 @@ const boost::json::object* metaOf(const boost::json::object& params) {
 }
 
 // "YYYY-MM-DD" on or after the first stateless revision.
-bool isModernDate(std::string_view version) {
+bool isDate20260728OrLater(std::string_view version) {
   if (version.size() != 10 || version[4] != '-' || version[7] != '-') {
     return false;
   }
@@ -26,7 +26,7 @@ bool isModernDate(std::string_view version) {
       return false;
     }
   }
-  return version >= kFirstModernVersion;
+  return version >= kFirstMetaVersion;
 }
 
 int base64Digit(char c) {
@@ -76,20 +76,20 @@ Era classifyRequest(const boost::json::object& params,
                     std::optional<std::string_view> versionHeader) {
   const auto* meta = metaOf(params);
   if (meta != nullptr && meta->contains(kProtocolVersionKey)) {
-    return Era::kModern;
+    return Era::kRevision20260728;
   }
-  if (versionHeader && isModernDate(headerValue(*versionHeader))) {
-    return Era::kModernHeaderWithoutMeta;
+  if (versionHeader && isDate20260728OrLater(headerValue(*versionHeader))) {
+    return Era::kRevision20260728HeaderWithoutMeta;
   }
-  return Era::kLegacy;
+  return Era::kRevision2025;
 }
 
-bool isModernHeader(std::optional<std::string_view> versionHeader) {
-  return versionHeader && isModernDate(headerValue(*versionHeader));
+bool isRevision20260728OrLater(std::optional<std::string_view> versionHeader) {
+  return versionHeader && isDate20260728OrLater(headerValue(*versionHeader));
 }
 
-bool isModernVersion(std::string_view version) {
-  for (auto spoken : kModernVersions) {
+bool isSpokenMetaVersion(std::string_view version) {
+  for (auto spoken : kMetaVersions) {
     if (version == spoken) {
       return true;
     }

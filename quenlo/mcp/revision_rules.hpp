@@ -13,21 +13,23 @@
 namespace quenlo::mcp {
 
 enum class Era {
-  kLegacy,                   // the 2025 revisions: initialize, then requests
-  kModern,                   // 2026-07-28: params._meta names the revision
-  kModernHeaderWithoutMeta,  // a 2026-era MCP-Protocol-Version on a request without _meta
+  kRevision2025,      // the 2025 revisions: initialize, then requests
+  kRevision20260728,  // 2026-07-28: params._meta names the revision
+  // an MCP-Protocol-Version of 2026-07-28 or later on a request without _meta
+  kRevision20260728HeaderWithoutMeta,
 };
 
 // As the revision and the official SDK classify: by the body's params._meta; the header alone
-// never makes a request modern, but a modern one on a request without _meta is refused.
+// never makes a request one of 2026-07-28, but such a header on a request without _meta is
+// refused.
 [[nodiscard]] Era classifyRequest(const boost::json::object& params,
                                   std::optional<std::string_view> versionHeader);
 
 // An MCP-Protocol-Version of the stateless era, spoken or not: a date from 2026-07-28 on.
-[[nodiscard]] bool isModernHeader(std::optional<std::string_view> versionHeader);
+[[nodiscard]] bool isRevision20260728OrLater(std::optional<std::string_view> versionHeader);
 
 // A revision of the stateless era that we speak.
-[[nodiscard]] bool isModernVersion(std::string_view version);
+[[nodiscard]] bool isSpokenMetaVersion(std::string_view version);
 
 struct RequestMeta {
   std::string ProtocolVersion;

@@ -9,7 +9,7 @@ import { Client, StreamableHTTPClientTransport } from "@modelcontextprotocol/cli
 import { StdioClientTransport } from "@modelcontextprotocol/client/stdio";
 
 const [mode, target] = process.argv.slice(2);
-const modern = mode !== "stdio-legacy";
+const speaks20260728 = mode !== "stdio-legacy";
 
 async function tracedFetch(input, init) {
   const headers = Object.entries(init?.headers instanceof Headers
@@ -36,7 +36,7 @@ const transport = mode.startsWith("http")
 await client.connect(transport);
 const version = client.getNegotiatedProtocolVersion();
 console.log(`${mode}: negotiated ${version}`);
-assert.equal(version, modern ? "2026-07-28" : "2025-11-25");
+assert.equal(version, speaks20260728 ? "2026-07-28" : "2025-11-25");
 assert.equal(client.getServerVersion()?.name, "quenlo");
 
 const { tools } = await client.listTools();
