@@ -3,36 +3,14 @@
 
 #include <boost/system/result.hpp>
 #include <cstdint>
-#include <optional>
 
 #include "json/value.hpp"
 #include "operations/duration.hpp"
 #include "operations/operation_outcome.hpp"
+#include "operations/temporal_units.hpp"
 #include "zones/zone_database.hpp"
 
 namespace quenlo {
-
-// Temporal's units, largest first.
-enum class Unit { kYear, kMonth, kWeek, kDay, kHour, kMinute, kSecond };
-
-// Temporal's nine rounding modes.
-enum class RoundingMode {
-  kCeil,
-  kFloor,
-  kExpand,
-  kTrunc,
-  kHalfCeil,
-  kHalfFloor,
-  kHalfExpand,
-  kHalfTrunc,
-  kHalfEven
-};
-
-struct DifferenceSettings {
-  Unit Largest = Unit::kDay;
-  std::optional<Unit> Smallest;  // none: no rounding
-  RoundingMode Mode = RoundingMode::kTrunc;
-};
 
 // Temporal's ZonedDateTime.until from `start` to `end` in `zone`: whole calendar units on the
 // wall clock, then exact time, rounded as Temporal rounds (relative to `start`, with the real

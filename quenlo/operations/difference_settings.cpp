@@ -1,0 +1,104 @@
+#include "operations/difference_settings.hpp"
+
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "util/errors.hpp"
+
+namespace quenlo {
+namespace {
+
+std::optional<Unit> unitNamed(std::string_view name) {
+  struct Named {
+    std::string_view Plural;
+    std::string_view Singular;
+    Unit Value;
+  };
+  constexpr Named kUnits[] = {
+      {"years", "year", Unit::kYear},       {"months", "month", Unit::kMonth},
+      {"weeks", "week", Unit::kWeek},       {"days", "day", Unit::kDay},
+      {"hours", "hour", Unit::kHour},       {"minutes", "minute", Unit::kMinute},
+      {"seconds", "second", Unit::kSecond},
+  };
+  for (const auto& u : kUnits) {
+    if (name == u.Plural || name == u.Singular) {
+      return u.Value;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<RoundingMode> modeNamed(std::string_view name) {
+  constexpr std::pair<std::string_view, RoundingMode> kModes[] = {
+      {"ceil", RoundingMode::kCeil},
+      {"floor", RoundingMode::kFloor},
+      {"expand", RoundingMode::kExpand},
+      {"trunc", RoundingMode::kTrunc},
+      {"halfCeil", RoundingMode::kHalfCeil},
+      {"halfFloor", RoundingMode::kHalfFloor},
+      {"halfExpand", RoundingMode::kHalfExpand},
+      {"halfTrunc", RoundingMode::kHalfTrunc},
+      {"halfEven", RoundingMode::kHalfEven},
+  };
+  for (const auto& [n, mode] : kModes) {
+    if (name == n) {
+      return mode;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+boost::system::result<DifferenceSettings> readDifferenceSettings(const json::Object& data) {
+  auto option = [&](std::string_view key) -> boost::system::result<const std::string*> {
+    auto it = data.find(key);
+    if (it == data.end()) {
+      return nullptr;
+    }
+    const auto* text = it->second.AsString();
+    if (text == nullptr) {
+      return make_error_code(Errc::kInvalidOption);
+    }
+    return text;
+  };
+  auto largestText = option("largest_unit");
+  auto smallestText = option("smallest_unit");
+  auto modeText = option("rounding_mode");
+  if (!largestText || !smallestText || !modeText) {
+    return make_error_code(Errc::kInvalidOption);
+  }
+  DifferenceSettings s;
+  if (*smallestText != nullptr) {
+    s.Smallest = unitNamed(**smallestText);
+    if (!s.Smallest) {
+      return make_error_code(Errc::kInvalidOption);
+    }
+  }
+  if (*modeText != nullptr) {
+    auto mode = modeNamed(**modeText);
+    if (!mode) {
+      return make_error_code(Errc::kInvalidOption);
+    }
+    s.Mode = *mode;
+  }
+  auto smallest = s.Smallest.value_or(Unit::kSecond);
+  if (*largestText == nullptr) {
+    s.Largest = std::min(Unit::kDay, smallest);
+  } else if (**largestText == "auto") {
+    s.Largest = std::min(Unit::kHour, smallest);
+  } else {
+    auto largest = unitNamed(**largestText);
+    if (!largest) {
+      return make_error_code(Errc::kInvalidOption);
+    }
+    s.Largest = *largest;
+  }
+  if (s.Largest > smallest) {
+    return make_error_code(Errc::kInvalidOption);  // a largest unit smaller than the smallest
+  }
+  return s;
+}
+
+}  // namespace quenlo
