@@ -4,8 +4,8 @@
 #include "handlers/health_handler.hpp"
 #include "handlers/mcp_handler.hpp"
 #include "handlers/metrics_handler.hpp"
+#include "handlers/sse_handler.hpp"
 #include "handlers/submit_handler.hpp"
-#include "streams/sse_handler.hpp"
 
 namespace quenlo {
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
+#include "handlers/sse_handler.hpp"
 #include "http_server/router.hpp"
-#include "streams/sse_handler.hpp"
 #include "streams/sse_manager.hpp"
 
 namespace quenlo {

@@ -1,4 +1,4 @@
-#include "streams/sse_handler.hpp"
+#include "handlers/sse_handler.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -14,9 +14,9 @@
 #include "testing/raw_client.hpp"
 #include "timefmt/moment.hpp"
 #include "timefmt/time_format.hpp"
-#include "zones/zone_database.hpp"
 #include "url/encoding.hpp"
 #include "util/descriptors.hpp"
+#include "zones/zone_database.hpp"
 
 namespace quenlo {
 namespace {

@@ -1,13 +1,13 @@
-#include "streams/sse_handler.hpp"
+#include "handlers/sse_handler.hpp"
 
 #include <boost/asio/this_coro.hpp>
 
 #include "metrics/counters.hpp"
 #include "operations/stream_interval.hpp"
-#include "zones/zone_database.hpp"
 #include "url/encoding.hpp"
 #include "util/errors.hpp"
 #include "util/uuid.hpp"
+#include "zones/zone_database.hpp"
 
 namespace quenlo {
 namespace {
