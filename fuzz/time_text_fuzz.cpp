@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "json/value.hpp"
+#include "operations/instant_argument.hpp"
 #include "operations/time_conversion.hpp"
 #include "quiet_records.hpp"
 #include "zones/zone_database.hpp"

@@ -1,7 +1,9 @@
 // What a time operation hands back to the submit endpoint.
 #pragma once
 
+#include <boost/system/error_code.hpp>
 #include <string>
+#include <string_view>
 
 #include "json/value.hpp"
 
@@ -17,5 +19,10 @@ struct OperationOutcome {
 [[nodiscard]] inline OperationOutcome invalidDataOutcome() {
   return {nullptr, "数据格式无效", false};
 }
+
+// An operation's failure: an ERROR record `record` with its reason, and the outcome
+// "<prefix><reason>".
+[[nodiscard]] OperationOutcome failedOutcome(std::string_view record, std::string_view prefix,
+                                             const boost::system::error_code& ec);
 
 }  // namespace quenlo

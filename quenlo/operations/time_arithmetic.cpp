@@ -6,7 +6,9 @@
 #include "operations/calendar_date.hpp"
 #include "operations/json_schema.hpp"
 #include "operations/time_answer.hpp"
-#include "operations/time_arguments.hpp"
+#include "operations/data_member.hpp"
+#include "operations/instant_argument.hpp"
+#include "operations/zone_argument.hpp"
 #include "util/errors.hpp"
 
 namespace quenlo {

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "log/logger.hpp"
-#include "operations/time_operations.hpp"
+#include "operations/data_member.hpp"
+#include "operations/instant_argument.hpp"
+#include "operations/zone_argument.hpp"
 #include "timefmt/moment.hpp"
 #include "timefmt/time_format.hpp"
 #include "zones/zone_database.hpp"
@@ -18,30 +20,6 @@ namespace {
 
 constexpr std::string_view kConvertSucceeded = "时间转换成功";
 constexpr std::string_view kConvertFailedPrefix = "时间转换失败: ";
-
-// Reads exactly `width` digits at `pos`.
-bool digits(std::string_view text, std::size_t& pos, int width, std::int64_t& value) {
-  if (pos + static_cast<std::size_t>(width) > text.size()) {
-    return false;
-  }
-  value = 0;
-  for (int i = 0; i < width; ++i) {
-    char c = text[pos++];
-    if (c < '0' || c > '9') {
-      return false;
-    }
-    value = value * 10 + (c - '0');
-  }
-  return true;
-}
-
-bool expect(std::string_view text, std::size_t& pos, char c) {
-  if (pos < text.size() && text[pos] == c) {
-    ++pos;
-    return true;
-  }
-  return false;
-}
 
 // "+13h", "+5.75h", "-3.5h", "+0h": signed hours in the shortest form.
 std::string hoursText(std::int64_t seconds) {
@@ -60,7 +38,7 @@ struct Side {
   std::int64_t OffsetSeconds = 0;
 };
 
-// Times are read and answered in four-digit years, in either zone.
+// Times are answered in four-digit years, in either zone.
 constexpr std::int64_t kFirstYear = 1;
 constexpr std::int64_t kLastYear = 9999;
 
@@ -89,152 +67,42 @@ std::optional<Side> describe(const zones::NamedZone& zone, const std::string& na
   return side;
 }
 
-std::string textOf(const json::Object& data, std::string_view key) {
-  auto it = data.find(key);
-  const auto* s = it == data.end() ? nullptr : it->second.AsString();
-  return s != nullptr ? *s : std::string();
-}
-
 }  // namespace
-
-std::optional<TimeText> readTimeText(std::string_view text) {
-  TimeText t;
-  std::size_t pos = 0;
-  std::int64_t v = 0;
-  auto readClock = [&] {
-    if (!digits(text, pos, 2, v)) {
-      return false;
-    }
-    t.Hour = static_cast<int>(v);
-    if (!expect(text, pos, ':') || !digits(text, pos, 2, v)) {
-      return false;
-    }
-    t.Minute = static_cast<int>(v);
-    if (expect(text, pos, ':')) {
-      if (!digits(text, pos, 2, v)) {
-        return false;
-      }
-      t.Second = static_cast<int>(v);
-    }
-    return true;
-  };
-  if (text.size() > 5 && text[4] == '-') {
-    t.HasDate = true;
-    if (!digits(text, pos, 4, t.Year) || !expect(text, pos, '-') || !digits(text, pos, 2, v)) {
-      return std::nullopt;
-    }
-    t.Month = static_cast<int>(v);
-    if (!expect(text, pos, '-') || !digits(text, pos, 2, v)) {
-      return std::nullopt;
-    }
-    t.Day = static_cast<int>(v);
-    if (!expect(text, pos, ' ') && !expect(text, pos, 'T')) {
-      return std::nullopt;
-    }
-  }
-  if (!readClock()) {
-    return std::nullopt;
-  }
-  if (t.HasDate && pos < text.size()) {
-    // An RFC 3339 timestamp: fraction of a second (dropped), then Z or an offset.
-    if (expect(text, pos, '.')) {
-      std::size_t start = pos;
-      while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-        ++pos;
-      }
-      if (pos == start) {
-        return std::nullopt;
-      }
-    }
-    if (expect(text, pos, 'Z') || expect(text, pos, 'z')) {
-      t.OffsetSeconds = 0;
-    } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-      int sign = text[pos++] == '-' ? -1 : 1;
-      std::int64_t hours = 0;
-      std::int64_t minutes = 0;
-      std::int64_t seconds = 0;
-      if (!digits(text, pos, 2, hours) || !expect(text, pos, ':') ||
-          !digits(text, pos, 2, minutes) || hours > 23 || minutes > 59) {
-        return std::nullopt;
-      }
-      // Seconds, as the answers write an offset of local mean time.
-      if (expect(text, pos, ':') && (!digits(text, pos, 2, seconds) || seconds > 59)) {
-        return std::nullopt;
-      }
-      t.OffsetSeconds = sign * (hours * 3600 + minutes * 60 + seconds);
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (pos != text.size() || t.Hour > 23 || t.Minute > 59 || t.Second > 59) {
-    return std::nullopt;
-  }
-  if (t.HasDate) {
-    if (t.Year < kFirstYear) {
-      return std::nullopt;
-    }
-    // The calendar normalises 02-30 into March: a date that moves did not exist.
-    absl::CivilDay day(t.Year, t.Month, t.Day);
-    if (t.Month < 1 || t.Month > 12 || day.year() != t.Year || day.month() != t.Month ||
-        day.day() != t.Day) {
-      return std::nullopt;
-    }
-  }
-  return t;
-}
 
 OperationOutcome handleConvertTimeRequest(const json::Value& data) {
   const auto* object = data.AsObject();
   if (object == nullptr) {
     return invalidDataOutcome();
   }
-  auto source = readZoneField(*object, "source_timezone");
-  auto target = readZoneField(*object, "target_timezone");
-  auto timeText = textOf(*object, "time");
+  auto timeText = textArgument(*object, "time");
   auto& logger = log::defaultLogger();
   logger.Info("处理时间转换请求",
-              {log::text("source_timezone", textOf(*object, "source_timezone")),
+              {log::text("source_timezone", textArgument(*object, "source_timezone")),
                log::text("time", timeText),
-               log::text("target_timezone", textOf(*object, "target_timezone"))});
-  auto fail = [&](Errc e) -> OperationOutcome {
-    auto reason = make_error_code(e).message();
-    logger.Error("时间转换失败", {log::text("error", reason)});
-    return {nullptr, std::string(kConvertFailedPrefix) + reason, false};
+               log::text("target_timezone", textArgument(*object, "target_timezone"))});
+  auto fail = [](const boost::system::error_code& ec) {
+    return failedOutcome("时间转换失败", kConvertFailedPrefix, ec);
   };
+  auto source = readZoneArgument(*object, "source_timezone");
+  auto target = readZoneArgument(*object, "target_timezone");
   // Both zones must be named: there is no default side to a conversion.
-  if (source.Zone == nullptr || target.Zone == nullptr) {
-    return fail(Errc::kUnknownTimeZone);
+  if (!source || !target || !source->Given || !target->Given) {
+    return fail(make_error_code(Errc::kUnknownTimeZone));
   }
   auto parsed = readTimeText(timeText);
   if (!parsed) {
-    return fail(Errc::kInvalidTime);
+    return fail(make_error_code(Errc::kInvalidTime));
   }
-  std::int64_t instant = 0;
-  if (parsed->OffsetSeconds) {
-    auto utc = absl::CivilSecond(parsed->Year, parsed->Month, parsed->Day, parsed->Hour,
-                                 parsed->Minute, parsed->Second);
-    instant =
-        absl::ToUnixSeconds(absl::FromCivil(utc, absl::UTCTimeZone())) - *parsed->OffsetSeconds;
-  } else {
-    if (!parsed->HasDate) {
-      // A bare clock time is on today's date in the source zone.
-      auto today = source.Zone->Calendar(timefmt::Moment::Now().UnixSeconds());
-      parsed->Year = today.tm_year + 1900;
-      parsed->Month = today.tm_mon + 1;
-      parsed->Day = today.tm_mday;
-    }
-    auto local = source.Zone->FromLocal(parsed->Year, parsed->Month, parsed->Day, parsed->Hour,
-                                        parsed->Minute, parsed->Second);
-    if (local.Kind == zones::NamedZone::LocalKind::kSkipped) {
-      return fail(Errc::kNonexistentLocalTime);
-    }
-    // A repeated local time is taken at its first occurrence, the earlier instant.
-    instant = local.UnixSeconds;
+  auto candidates = candidatesOf(*parsed, *source->Zone);
+  if (candidates.Kind == zones::NamedZone::LocalKind::kSkipped) {
+    return fail(make_error_code(Errc::kNonexistentLocalTime));
   }
-  auto from = describe(*source.Zone, *source.Name, instant);
-  auto to = describe(*target.Zone, *target.Name, instant);
+  // A repeated local time is taken at its first occurrence, the earlier instant.
+  auto instant = candidates.Earlier;
+  auto from = describe(*source->Zone, source->Name, instant);
+  auto to = describe(*target->Zone, target->Name, instant);
   if (!from || !to) {
-    return fail(Errc::kInvalidTime);
+    return fail(make_error_code(Errc::kInvalidTime));
   }
   auto difference = hoursText(to->OffsetSeconds - from->OffsetSeconds);
   logger.Info("时间转换请求处理完成", {log::map("result", {{"source", from->LogText},

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "operations/instant_argument.hpp"
 #include "testing/captured_log.hpp"
 
 namespace quenlo {

@@ -11,7 +11,9 @@
 #include "operations/temporal_relative_rounding.hpp"
 #include "operations/temporal_rounding.hpp"
 #include "operations/time_answer.hpp"
-#include "operations/time_arguments.hpp"
+#include "operations/data_member.hpp"
+#include "operations/instant_argument.hpp"
+#include "operations/zone_argument.hpp"
 #include "util/errors.hpp"
 
 namespace quenlo {

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "log/logger.hpp"
+#include "operations/data_member.hpp"
+#include "operations/zone_argument.hpp"
 #include "timefmt/time_format.hpp"
 #include "url/encoding.hpp"
 #include "util/errors.hpp"
@@ -17,37 +19,7 @@ constexpr std::string_view kGetSucceeded = "获取当前时间成功";
 constexpr std::string_view kSubscribeSucceeded = "时间流订阅成功";
 constexpr std::string_view kStreamDescription = "请通过SSE连接接收实时时间更新";
 
-std::string layoutOf(const json::Object& data) {
-  auto it = data.find("format");
-  if (it == data.end()) {
-    return {};
-  }
-  const auto* s = it->second.AsString();
-  return s != nullptr ? *s : std::string();
-}
-
-// The zone as the request named it; only for a name given as text.
-log::Attr zoneAttr(const ZoneField& zone) {
-  return log::text("timezone", zone.Name != nullptr ? *zone.Name : std::string());
-}
-
 }  // namespace
-
-ZoneField readZoneField(const json::Object& data, std::string_view key) {
-  ZoneField field;
-  auto it = data.find(key);
-  if (it == data.end()) {
-    return field;
-  }
-  field.Name = it->second.AsString();
-  if (field.Name != nullptr && field.Name->empty()) {
-    field.Name = nullptr;
-    return field;
-  }
-  field.Zone = field.Name != nullptr ? zones::findZone(*field.Name) : nullptr;
-  field.Kind = field.Zone != nullptr ? ZoneField::Kind::kZone : ZoneField::Kind::kUnknown;
-  return field;
-}
 
 std::int64_t normalizedInterval(const json::Object& data) {
   auto it = data.find("interval");
@@ -72,28 +44,27 @@ OperationOutcome handleGetCurrentTimeRequest(const json::Value& data) {
   if (object == nullptr) {
     return invalidDataOutcome();
   }
-  auto layout = layoutOf(*object);
-  auto zone = readZoneField(*object, "timezone");
+  std::string layout(textArgument(*object, "format"));
+  auto zoneName = textArgument(*object, "timezone");
+  auto zone = readZoneArgument(*object, "timezone");
   auto moment = timefmt::Moment::Now();
-  moment.Zone = zone.Zone;
+  // Without a zone of the caller's, the time is the process's local time.
+  moment.Zone = zone && zone->Given ? zone->Zone : nullptr;
   auto& logger = log::defaultLogger();
-  if (zone.Name != nullptr) {
-    logger.Info("处理获取当前时间请求", {log::text("format", layout), zoneAttr(zone)});
+  if (!zoneName.empty()) {
+    logger.Info("处理获取当前时间请求",
+                {log::text("format", layout), log::text("timezone", zoneName)});
   } else {
     logger.Info("处理获取当前时间请求", {log::text("format", layout)});
   }
-  if (zone.Kind == ZoneField::Kind::kUnknown) {
-    auto refusal = make_error_code(Errc::kUnknownTimeZone).message();
-    logger.Error("时间格式化失败", {log::text("error", refusal)});
-    return {nullptr, std::string(kFormatFailedPrefix) + refusal, false};
+  if (!zone) {
+    return failedOutcome("时间格式化失败", kFormatFailedPrefix, zone.error());
   }
   std::string formatted;
   if (!layout.empty()) {
     auto rendered = timefmt::formatTime(moment, layout);
     if (!rendered) {
-      auto refusal = rendered.error().message();
-      logger.Error("时间格式化失败", {log::text("error", refusal)});
-      return {nullptr, std::string(kFormatFailedPrefix) + refusal, false};
+      return failedOutcome("时间格式化失败", kFormatFailedPrefix, rendered.error());
     }
     formatted = std::move(*rendered);
   } else {
@@ -101,7 +72,7 @@ OperationOutcome handleGetCurrentTimeRequest(const json::Value& data) {
   }
   auto seconds = moment.UnixSeconds();
   json::Object result;
-  if (zone.Zone != nullptr) {
+  if (zone->Given) {
     const auto& calendar = timefmt::calendarOf(moment);
     bool isDst = calendar.tm_isdst > 0;
     auto offset = timefmt::utcOffsetText(calendar.tm_gmtoff);
@@ -109,9 +80,9 @@ OperationOutcome handleGetCurrentTimeRequest(const json::Value& data) {
                 {log::map("result", {{"current_time", formatted},
                                      {"is_dst", isDst ? "true" : "false"},
                                      {"timestamp", std::to_string(seconds)},
-                                     {"timezone", zone.Zone->Name()},
+                                     {"timezone", zone->Zone->Name()},
                                      {"utc_offset", offset}})});
-    result.emplace("timezone", *zone.Name);
+    result.emplace("timezone", zone->Name);
     result.emplace("utc_offset", std::move(offset));
     result.emplace("is_dst", isDst);
   } else {
@@ -130,28 +101,27 @@ OperationOutcome handleSubscribeTimeStreamRequest(const json::Value& data, std::
     return invalidDataOutcome();
   }
   auto interval = normalizedInterval(*object);
-  auto layout = layoutOf(*object);
-  auto zone = readZoneField(*object, "timezone");
+  std::string layout(textArgument(*object, "format"));
+  auto zoneName = textArgument(*object, "timezone");
+  auto zone = readZoneArgument(*object, "timezone");
   auto& logger = log::defaultLogger();
-  if (zone.Name != nullptr) {
-    logger.Info("处理时间流订阅请求",
-                {log::integer("interval", interval), log::text("format", layout), zoneAttr(zone)});
+  if (!zoneName.empty()) {
+    logger.Info("处理时间流订阅请求", {log::integer("interval", interval),
+                                       log::text("format", layout), log::text("timezone", zoneName)});
   } else {
     logger.Info("处理时间流订阅请求",
                 {log::integer("interval", interval), log::text("format", layout)});
   }
-  if (zone.Kind == ZoneField::Kind::kUnknown) {
-    auto refusal = make_error_code(Errc::kUnknownTimeZone).message();
-    logger.Error("时间流订阅失败", {log::text("error", refusal)});
-    return {nullptr, std::string(kSubscribeFailedPrefix) + refusal, false};
+  if (!zone) {
+    return failedOutcome("时间流订阅失败", kSubscribeFailedPrefix, zone.error());
   }
   auto moment = timefmt::Moment::Now();
   auto streamID = "time-stream-" + timefmt::compactLocalStamp(moment);
   // The address carries the stream's parameters, so that following it gives this stream.
   std::string address = "http://" + std::string(host) + "/sse";
   address += "?interval=" + std::to_string(interval);
-  if (zone.Zone != nullptr) {
-    address += "&timezone=" + url::formEncode(*zone.Name);
+  if (zone->Given) {
+    address += "&timezone=" + url::formEncode(zone->Name);
   }
   if (!layout.empty()) {
     address += "&format=" + url::formEncode(layout);
@@ -162,8 +132,8 @@ OperationOutcome handleSubscribeTimeStreamRequest(const json::Value& data, std::
   result.emplace("interval", interval);
   result.emplace("format", std::move(layout));
   result.emplace("description", std::string(kStreamDescription));
-  if (zone.Zone != nullptr) {
-    result.emplace("timezone", *zone.Name);
+  if (zone->Given) {
+    result.emplace("timezone", zone->Name);
   }
   logger.Info("时间流订阅成功", {log::text("stream_id", streamID)});
   return {std::move(result), std::string(kSubscribeSucceeded), true};

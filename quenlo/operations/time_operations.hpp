@@ -7,18 +7,8 @@
 
 #include "json/value.hpp"
 #include "operations/operation_outcome.hpp"
-#include "zones/zone_database.hpp"
 
 namespace quenlo {
-
-// A zone named by a member of data. Absent, or an empty string: no zone, the local one is used.
-struct ZoneField {
-  enum class Kind { kAbsent, kZone, kUnknown };
-  Kind Kind = Kind::kAbsent;
-  const zones::NamedZone* Zone = nullptr;
-  const std::string* Name = nullptr;  // the name as given, when the member is a string
-};
-[[nodiscard]] ZoneField readZoneField(const json::Object& data, std::string_view key);
 
 // get_current_time: the moment by the caller's layout in data.format, or the default rendering,
 // in the zone of data.timezone or the local one.

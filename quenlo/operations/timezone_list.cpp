@@ -1,10 +1,13 @@
 #include "operations/timezone_list.hpp"
 
 #include <string>
+#include <vector>
 
 #include "log/logger.hpp"
 #include "operations/json_schema.hpp"
-#include "operations/time_arguments.hpp"
+#include "operations/data_member.hpp"
+#include "operations/instant_argument.hpp"
+#include "operations/zone_argument.hpp"
 #include "timefmt/moment.hpp"
 #include "timefmt/time_format.hpp"
 #include "util/errors.hpp"
@@ -24,6 +27,56 @@ std::string lowerWithBlanks(std::string_view text) {
   return out;
 }
 
+// A zone of the list, and its name as a query reads it.
+struct ListedZone {
+  std::string_view Name;
+  std::string Key;
+  const zones::NamedZone* Zone = nullptr;
+};
+
+const std::vector<ListedZone>& listedZones() {
+  static const std::vector<ListedZone> kZones = [] {
+    std::vector<ListedZone> listed;
+    for (auto name : zones::zoneNameList()) {
+      if (const auto* zone = zones::findZone(name)) {
+        listed.push_back({name, lowerWithBlanks(name), zone});
+      }
+    }
+    return listed;
+  }();
+  return kZones;
+}
+
+// Every zone's entry for one second, in the order of listedZones().
+struct ListOfSecond {
+  std::int64_t Second = 0;
+  json::Array Entries;
+};
+
+// What each zone says changes at most once a second, but building the ~600 entries costs far
+// more than an answer that copies them: each thread keeps the list of the current second, so
+// threads share nothing.
+const json::Array& entriesAt(std::int64_t second) {
+  thread_local ListOfSecond kept;
+  if (kept.Second == second && !kept.Entries.empty()) {
+    return kept.Entries;
+  }
+  const auto& listed = listedZones();
+  json::Array entries;
+  entries.reserve(listed.size());
+  for (const auto& zone : listed) {
+    auto state = zone.Zone->At(second);
+    json::Object entry;
+    entry.emplace("timezone", std::string(zone.Name));
+    entry.emplace("utc_offset", timefmt::utcOffsetText(state.OffsetSeconds));
+    entry.emplace("is_dst", state.IsDst);
+    entry.emplace("abbreviation", std::string(state.Abbreviation));
+    entries.emplace_back(std::move(entry));
+  }
+  kept = ListOfSecond{second, std::move(entries)};
+  return kept.Entries;
+}
+
 }  // namespace
 
 OperationOutcome handleListTimezonesRequest(const json::Value& data) {
@@ -41,23 +94,17 @@ OperationOutcome handleListTimezonesRequest(const json::Value& data) {
                          make_error_code(Errc::kInvalidOption));
   }
   auto wanted = query != nullptr ? lowerWithBlanks(*query) : std::string();
-  auto now = timefmt::Moment::Now().UnixSeconds();
+  const auto& entries = entriesAt(timefmt::Moment::Now().UnixSeconds());
   json::Array zones;
-  for (auto name : zones::zoneNameList()) {
-    if (!wanted.empty() && lowerWithBlanks(name).find(wanted) == std::string::npos) {
-      continue;
+  if (wanted.empty()) {
+    zones = entries;
+  } else {
+    const auto& listed = listedZones();
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      if (listed[i].Key.find(wanted) != std::string::npos) {
+        zones.push_back(entries[i]);
+      }
     }
-    const auto* zone = zones::findZone(name);
-    if (zone == nullptr) {
-      continue;
-    }
-    auto state = zone->At(now);
-    json::Object entry;
-    entry.emplace("timezone", std::string(name));
-    entry.emplace("utc_offset", timefmt::utcOffsetText(state.OffsetSeconds));
-    entry.emplace("is_dst", state.IsDst);
-    entry.emplace("abbreviation", std::string(state.Abbreviation));
-    zones.emplace_back(std::move(entry));
   }
   auto count = zones.size();
   logger.Info("时区列表查询请求处理完成",

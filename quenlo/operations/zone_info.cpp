@@ -7,7 +7,9 @@
 
 #include "log/logger.hpp"
 #include "operations/json_schema.hpp"
-#include "operations/time_arguments.hpp"
+#include "operations/data_member.hpp"
+#include "operations/instant_argument.hpp"
+#include "operations/zone_argument.hpp"
 #include "timefmt/moment.hpp"
 #include "timefmt/time_format.hpp"
 #include "zones/zone_database.hpp"
