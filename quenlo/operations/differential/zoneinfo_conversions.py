@@ -20,15 +20,15 @@ LAST = dt.datetime(9999, 12, 31, 23, 59, 59, tzinfo=UTC).timestamp()
 
 
 def offset_text(seconds):
-    minutes = abs(seconds) // 60
-    return "%s%02d:%02d" % ("-" if seconds < 0 else "+", minutes // 60, minutes % 60)
+    # Seconds are written where the offset has them (local mean time), as Temporal writes them.
+    magnitude = abs(seconds)
+    text = "%s%02d:%02d" % ("-" if seconds < 0 else "+", magnitude // 3600, magnitude // 60 % 60)
+    return text + (":%02d" % (magnitude % 60) if magnitude % 60 else "")
 
 
 def datetime_text(local):
     seconds = int(local.utcoffset().total_seconds())
-    # A whole-minute zone designator, cut toward zero, as RFC 3339 writes it.
-    minutes = int(seconds / 60)
-    zone = "Z" if minutes == 0 else offset_text(minutes * 60)
+    zone = "Z" if seconds == 0 else offset_text(seconds)
     return local.strftime("%Y-%m-%dT%H:%M:%S").rjust(19, "0") + zone
 
 
