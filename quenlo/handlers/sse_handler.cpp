@@ -4,6 +4,7 @@
 
 #include "metrics/counters.hpp"
 #include "operations/stream_interval.hpp"
+#include "operations/zone_argument.hpp"
 #include "url/encoding.hpp"
 #include "util/errors.hpp"
 #include "util/uuid.hpp"
@@ -26,7 +27,7 @@ boost::system::result<const zones::NamedZone*> requestedZone(std::string_view ra
   if (name.empty()) {
     return nullptr;
   }
-  const auto* zone = zones::findZone(name);
+  const auto* zone = resolveZoneName(name);
   if (zone == nullptr) {
     return make_error_code(Errc::kUnknownTimeZone);
   }
