@@ -152,8 +152,8 @@ std::optional<TimeText> readTimeText(std::string_view text) {
 
 zones::NamedZone::Candidates candidatesOf(TimeText time, const zones::NamedZone& zone) {
   if (time.OffsetSeconds) {
-    auto utc = absl::CivilSecond(time.Year, time.Month, time.Day, time.Hour, time.Minute,
-                                 time.Second);
+    auto utc =
+        absl::CivilSecond(time.Year, time.Month, time.Day, time.Hour, time.Minute, time.Second);
     auto instant =
         absl::ToUnixSeconds(absl::FromCivil(utc, absl::UTCTimeZone())) - *time.OffsetSeconds;
     return {.Earlier = instant, .Later = instant, .Transition = instant};

@@ -41,8 +41,8 @@ const std::map<std::string_view, Value>& acceptedValues() {
 
 // Arguments that choose among fixed names: any other name, or a value that is not text, is an
 // invalid option.
-const std::set<std::string_view> kOptions = {"disambiguation", "overflow", "largest_unit",
-                                             "smallest_unit", "rounding_mode", "query"};
+const std::set<std::string_view> kOptions = {"disambiguation", "overflow",      "largest_unit",
+                                             "smallest_unit",  "rounding_mode", "query"};
 
 bool namesAZone(std::string_view argument) { return argument.ends_with("timezone"); }
 
@@ -88,8 +88,9 @@ TEST(SharedRefusals, DataThatIsNotAnObjectIsRefusedWithoutARecord) {
 }
 
 TEST(SharedRefusals, AZoneArgumentRefusesWhatNamesNoZone) {
-  const Value unknown[] = {Value("Mars/Olympus"), Value("../../etc/passwd"), Value("localtime"),
-                           Value(8.0), Value(Object{}), Value("+24:00")};
+  const Value unknown[] = {Value("Mars/Olympus"), Value("../../etc/passwd"),
+                           Value("localtime"),    Value(8.0),
+                           Value(Object{}),       Value("+24:00")};
   int checked = 0;
   for (const auto& operation : operationTable()) {
     for (const auto& argument : operation.Arguments) {

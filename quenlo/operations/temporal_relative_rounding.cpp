@@ -89,7 +89,10 @@ Window widenedWindow(int sign, Window w, const DateTime& dt, const zones::NamedZ
                      Unit unit) {
   w.R2 += sign;
   auto& e = w.EndDuration;
-  (unit == Unit::kYear ? e.Years : unit == Unit::kMonth ? e.Months : unit == Unit::kWeek ? e.Weeks : e.Days) += sign;
+  (unit == Unit::kYear    ? e.Years
+   : unit == Unit::kMonth ? e.Months
+   : unit == Unit::kWeek  ? e.Weeks
+                          : e.Days) += sign;
   w.End = instantOf(zone, addDate(dt.Date, e), dt);
   return w;
 }

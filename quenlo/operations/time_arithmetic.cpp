@@ -4,10 +4,10 @@
 
 #include "log/logger.hpp"
 #include "operations/calendar_date.hpp"
-#include "operations/json_schema.hpp"
-#include "operations/time_answer.hpp"
 #include "operations/data_member.hpp"
 #include "operations/instant_argument.hpp"
+#include "operations/json_schema.hpp"
+#include "operations/time_answer.hpp"
 #include "operations/zone_argument.hpp"
 #include "util/errors.hpp"
 

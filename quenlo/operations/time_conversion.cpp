@@ -12,8 +12,8 @@
 #include "operations/zone_argument.hpp"
 #include "timefmt/moment.hpp"
 #include "timefmt/time_format.hpp"
-#include "zones/zone_database.hpp"
 #include "util/errors.hpp"
+#include "zones/zone_database.hpp"
 
 namespace quenlo {
 namespace {

@@ -112,8 +112,8 @@ TEST(TimeConversion, ConvertsAcrossZonesDateLinesAndChangesOfOffset) {
        "1900-06-01T12:00:00-00:00:52", "1900-06-01T12:00:52Z", "+0.014444444444444444h", false},
       {"read back with its seconds", "UTC", "1900-06-01T12:00:00-00:00:52", "Africa/Accra",
        "1900-06-01T12:00:52Z", "1900-06-01T12:00:00-00:00:52", "-0.014444444444444444h", false},
-      {"Tokyo's mean time", "Asia/Tokyo", "1880-01-01 12:00", "UTC",
-       "1880-01-01T12:00:00+09:18:59", "1880-01-01T02:41:01Z", "-9.31638888888889h", false},
+      {"Tokyo's mean time", "Asia/Tokyo", "1880-01-01 12:00", "UTC", "1880-01-01T12:00:00+09:18:59",
+       "1880-01-01T02:41:01Z", "-9.31638888888889h", false},
       // The edges of the four-digit calendar, far beyond 64-bit nanoseconds (1678-2262).
       {"the first second", "UTC", "0001-01-01T00:00:00", "UTC", "0001-01-01T00:00:00Z",
        "0001-01-01T00:00:00Z", "+0h", false},

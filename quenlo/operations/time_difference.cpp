@@ -5,14 +5,14 @@
 #include <utility>
 
 #include "log/logger.hpp"
+#include "operations/data_member.hpp"
 #include "operations/difference_settings.hpp"
+#include "operations/instant_argument.hpp"
 #include "operations/json_schema.hpp"
 #include "operations/temporal_date_difference.hpp"
 #include "operations/temporal_relative_rounding.hpp"
 #include "operations/temporal_rounding.hpp"
 #include "operations/time_answer.hpp"
-#include "operations/data_member.hpp"
-#include "operations/instant_argument.hpp"
 #include "operations/zone_argument.hpp"
 #include "util/errors.hpp"
 

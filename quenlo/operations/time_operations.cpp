@@ -106,8 +106,9 @@ OperationOutcome handleSubscribeTimeStreamRequest(const json::Value& data, std::
   auto zone = readZoneArgument(*object, "timezone");
   auto& logger = log::defaultLogger();
   if (!zoneName.empty()) {
-    logger.Info("处理时间流订阅请求", {log::integer("interval", interval),
-                                       log::text("format", layout), log::text("timezone", zoneName)});
+    logger.Info("处理时间流订阅请求",
+                {log::integer("interval", interval), log::text("format", layout),
+                 log::text("timezone", zoneName)});
   } else {
     logger.Info("处理时间流订阅请求",
                 {log::integer("interval", interval), log::text("format", layout)});

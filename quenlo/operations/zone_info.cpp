@@ -6,9 +6,9 @@
 #include <string>
 
 #include "log/logger.hpp"
-#include "operations/json_schema.hpp"
 #include "operations/data_member.hpp"
 #include "operations/instant_argument.hpp"
+#include "operations/json_schema.hpp"
 #include "operations/zone_argument.hpp"
 #include "timefmt/moment.hpp"
 #include "timefmt/time_format.hpp"

@@ -15,8 +15,8 @@ namespace quenlo::timefmt {
 // seconds and their fraction apart, so that any instant a caller can name (the years 1 to 9999
 // and beyond) is held exactly; 64-bit nanoseconds would end in 2262.
 struct Moment {
-  std::int64_t Seconds = 0;         // since 1970-01-01T00:00:00Z, rounded down
-  std::int32_t Nanos = 0;           // into that second: 0 to 999999999
+  std::int64_t Seconds = 0;                // since 1970-01-01T00:00:00Z, rounded down
+  std::int32_t Nanos = 0;                  // into that second: 0 to 999999999
   const zones::NamedZone* Zone = nullptr;  // nullptr: the local zone
 
   [[nodiscard]] std::int64_t UnixSeconds() const { return Seconds; }
