@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "mcp/http_header_rules.hpp"
 #include "mcp/json_rpc.hpp"
 #include "mcp/message_answer.hpp"
 #include "quiet_records.hpp"
@@ -31,11 +32,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr std::string_view kMetaVersion = "2026-07-28";
   constexpr std::string_view kMethod = "tools/call";
   constexpr std::string_view kName = "get_current_time";
-  for (const auto& transport :
-       {quenlo::mcp::Transport{.Tools = {.Streams = true, .StreamHost = "h"}},
-        quenlo::mcp::Transport{.ProtocolVersion = kMetaVersion, .Method = kMethod, .Name = kName},
-        quenlo::mcp::Transport{.Http = false, .Tools = {.Streams = false}}}) {
-    auto answer = quenlo::mcp::answerMessage(body, transport);
+  // Over HTTP without MCP's fields and with them, and over standard input and output.
+  const quenlo::mcp::HttpHeaderRules withoutFields({});
+  const quenlo::mcp::HttpHeaderRules withFields(
+      {.ProtocolVersion = kMetaVersion, .Method = kMethod, .Name = kName});
+  const quenlo::mcp::FieldChecks nothingBeside;
+  struct Way {
+    quenlo::mcp::Transport Transport;
+    const quenlo::mcp::FieldChecks* Fields;
+  };
+  for (const auto& way :
+       {Way{{.Tools = {.Streams = true, .StreamHost = "h"}}, &withoutFields}, Way{{}, &withFields},
+        Way{{.Tools = {.Streams = false}}, &nothingBeside}}) {
+    auto answer = quenlo::mcp::answerMessage(body, way.Transport, *way.Fields);
     if (answer.Body.empty()) {
       if (answer.Status != 202) {
         __builtin_trap();

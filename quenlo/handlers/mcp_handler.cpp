@@ -5,6 +5,7 @@
 
 #include "log/logger.hpp"
 #include "log/request_id.hpp"
+#include "mcp/http_header_rules.hpp"
 #include "mcp/json_rpc.hpp"
 #include "mcp/message_answer.hpp"
 #include "mcp/records.hpp"
@@ -94,12 +95,11 @@ boost::asio::awaitable<void> handleMCP(http::ResponseWriter& w, http::Request& r
   }
 
   const auto& fields = r.Fields();
+  const mcp::HttpHeaderRules headerRules({.ProtocolVersion = fields.Get("MCP-Protocol-Version"),
+                                          .Method = fields.Get("Mcp-Method"),
+                                          .Name = fields.Get("Mcp-Name")});
   auto answer = mcp::answerMessage(
-      *body, mcp::Transport{.ProtocolVersion = fields.Get("MCP-Protocol-Version"),
-                            .Method = fields.Get("Mcp-Method"),
-                            .Name = fields.Get("Mcp-Name"),
-                            .Http = true,
-                            .Tools = {.Streams = true, .StreamHost = streamHost}});
+      *body, mcp::Transport{.Tools = {.Streams = true, .StreamHost = streamHost}}, headerRules);
   mcp::recordFailure(requestID, answer);
   co_await send(w, answer.Status, answer.Body, requestID);
   mcp::recordCompletion(requestID, answer);

@@ -4,7 +4,6 @@
 #include "mcp/json_rpc.hpp"
 #include "mcp/revision_rules.hpp"
 #include "mcp/tools.hpp"
-#include "mcp/transport_rules.hpp"
 
 #ifndef QUENLO_VERSION
 #define QUENLO_VERSION "0.0.0"
@@ -30,6 +29,10 @@ Answer failed(const Message& message, int status, int code, std::string text,
       replied(status, errorReply(message.Id, code, text, std::move(data)), message.Method);
   answer.Failure = std::move(text);
   return answer;
+}
+
+Answer refused(const Message& message, FieldRefusal refusal) {
+  return failed(message, refusal.Status, refusal.Code, std::move(refusal.Message));
 }
 
 json::Value serverInfo() { return json::Object{{"name", "quenlo"}, {"version", QUENLO_VERSION}}; }
@@ -158,18 +161,13 @@ Answer callToolAnswer(const Message& message, const boost::json::object& params,
 
 // 2026-07-28: the request's _meta, then the fields that must repeat it, then the method.
 Answer answerRevision20260728(const Message& message, const boost::json::object& params,
-                              const Transport& transport) {
+                              const Transport& transport, const FieldChecks& fields) {
   auto meta = readRequestMeta(params);
   if (!meta) {
     return failed(message, 400, kInvalidParams, "Invalid params: " + meta.error());
   }
-  if (transport.Http) {
-    if (!transport.ProtocolVersion ||
-        headerValue(*transport.ProtocolVersion) != meta->ProtocolVersion) {
-      return failed(
-          message, 400, kHeaderMismatch,
-          "Header mismatch: MCP-Protocol-Version must be the request's " + meta->ProtocolVersion);
-    }
+  if (auto refusal = fields.CheckRevision(meta->ProtocolVersion)) {
+    return refused(message, std::move(*refusal));
   }
   if (!isSpokenMetaVersion(meta->ProtocolVersion)) {
     return failed(
@@ -177,10 +175,8 @@ Answer answerRevision20260728(const Message& message, const boost::json::object&
         "Unsupported protocol version: " + meta->ProtocolVersion,
         json::Object{{"supported", supportedVersions()}, {"requested", meta->ProtocolVersion}});
   }
-  if (transport.Http) {
-    if (auto mismatch = headerMismatch(message, params, transport.Method, transport.Name)) {
-      return failed(message, 400, kHeaderMismatch, "Header mismatch: " + *mismatch);
-    }
+  if (auto refusal = fields.CheckMethod(message, params)) {
+    return refused(message, std::move(*refusal));
   }
   if (message.Method == "server/discover") {
     return replied(200, resultReply(message.Id, revision20260728Result(discoverResult())),
@@ -198,23 +194,11 @@ Answer answerRevision20260728(const Message& message, const boost::json::object&
   return failed(message, 404, kMethodNotFound, "Method not found: " + message.Method);
 }
 
-// An MCP-Protocol-Version of neither era that we speak, on a message of the 2025 revisions.
-bool unspoken2025Version(const Transport& transport) {
-  return transport.ProtocolVersion && !isSpokenVersion(transport.ProtocolVersion) &&
-         !isRevision20260728OrLater(transport.ProtocolVersion);
-}
-
-Answer refuse2025Version(const Message& message, const Transport& transport) {
-  return failed(
-      message, 400, kServerError,
-      "Bad Request: unsupported protocol version " + std::string(*transport.ProtocolVersion));
-}
-
 // The 2025 revisions, as they have always been answered.
 Answer answerRevision2025(const Message& message, const boost::json::object& params,
-                          const Transport& transport) {
-  if (unspoken2025Version(transport)) {
-    return refuse2025Version(message, transport);
+                          const Transport& transport, const FieldChecks& fields) {
+  if (auto refusal = fields.Check2025(message)) {
+    return refused(message, std::move(*refusal));
   }
   if (message.Method == "initialize") {
     return replied(200, resultReply(message.Id, initializeResult(params)), message.Method);
@@ -240,7 +224,7 @@ Answer tooLargeAnswer() {
   return answer;
 }
 
-Answer answerMessage(std::string_view body, const Transport& transport) {
+Answer answerMessage(std::string_view body, const Transport& transport, const FieldChecks& fields) {
   auto read = readMessage(body);
   if (!read) {
     auto answer =
@@ -251,23 +235,26 @@ Answer answerMessage(std::string_view body, const Transport& transport) {
   }
   const auto& message = *read;
   if (message.Kind != Message::Kind::kRequest) {
-    return unspoken2025Version(transport) ? refuse2025Version(message, transport)
-                                          : replied(202, {}, message.Method);
+    if (auto refusal = fields.Check2025(message)) {
+      return refused(message, std::move(*refusal));
+    }
+    return replied(202, {}, message.Method);
   }
   static const boost::json::object kNoParams;
   if (message.Params.is_array()) {
     return failed(message, 200, kInvalidParams, "Invalid params: params must be an object");
   }
   const auto& params = message.Params.is_object() ? message.Params.get_object() : kNoParams;
-  switch (classifyRequest(params, transport.Http ? transport.ProtocolVersion : std::nullopt)) {
-    case Era::kRevision20260728: return answerRevision20260728(message, params, transport);
-    case Era::kRevision20260728HeaderWithoutMeta:
-      return failed(message, 400, kInvalidParams,
-                    "Invalid params: a request of MCP-Protocol-Version " +
-                        headerValue(*transport.ProtocolVersion) + " carries params._meta");
+  switch (classifyRequest(params)) {
+    case Era::kRevision20260728: return answerRevision20260728(message, params, transport, fields);
     case Era::kRevision2025: break;
   }
-  return answerRevision2025(message, params, transport);
+  return answerRevision2025(message, params, transport, fields);
+}
+
+Answer answerMessage(std::string_view body, const Transport& transport) {
+  static const FieldChecks kNothingBeside;
+  return answerMessage(body, transport, kNothingBeside);
 }
 
 }  // namespace quenlo::mcp

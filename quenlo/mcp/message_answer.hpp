@@ -1,13 +1,14 @@
 // MCP over one message: both eras of the protocol, told apart per request, answered as
 // JSON-RPC. Transport-neutral: HTTP and standard input and output both call it, and own only
-// framing, headers and statuses.
+// framing and statuses; what a transport carries beside the body (HTTP's header fields) it
+// checks through FieldChecks, where the revisions say.
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "mcp/field_checks.hpp"
 #include "mcp/tools.hpp"
 
 namespace quenlo::mcp {
@@ -17,14 +18,8 @@ inline constexpr std::string_view kProtocolVersions[] = {"2025-11-25", "2025-06-
 // The stateless revision, spoken per request: everything a request needs is in its _meta.
 inline constexpr std::string_view kMetaVersions[] = {"2026-07-28"};
 
-// What a transport tells of a message besides its body.
+// What every transport gives the answer to a message: the tools that run there.
 struct Transport {
-  // MCP's HTTP fields (MCP-Protocol-Version, Mcp-Method, Mcp-Name); null when absent, and
-  // always over standard input and output.
-  std::optional<std::string_view> ProtocolVersion{};
-  std::optional<std::string_view> Method{};
-  std::optional<std::string_view> Name{};
-  bool Http = true;
   ToolScope Tools{};
 };
 
@@ -47,10 +42,15 @@ inline constexpr std::string_view kMessageTooLarge = "Invalid Request: a message
 // Answers one body. A request of 2026-07-28 (its params._meta names the revision) is checked
 // as that revision says; any other, initialize included, as the 2025 revisions say. A
 // notification or a client's response gets 202 and no body; a body that is not a JSON-RPC 2.0
-// message 400. Errors echo the request's id whenever it can be read.
+// message 400. Errors echo the request's id whenever it can be read. `fields` checks what the
+// transport carries beside the body, in the order the revisions give.
+[[nodiscard]] Answer answerMessage(std::string_view body, const Transport& transport,
+                                   const FieldChecks& fields);
+
+// With nothing beside the body, as over standard input and output.
 [[nodiscard]] Answer answerMessage(std::string_view body, const Transport& transport);
 
-// Over HTTP without MCP's fields, every tool in scope.
+// Every tool in scope, a subscription's address naming `streamHost`, nothing beside the body.
 [[nodiscard]] inline Answer answerMessage(std::string_view body, std::string_view streamHost) {
   return answerMessage(body, Transport{.Tools = {.Streams = true, .StreamHost = streamHost}});
 }

@@ -6,6 +6,7 @@
 #include <boost/json/serialize.hpp>
 
 #include "json/writer.hpp"
+#include "mcp/http_header_rules.hpp"
 #include "operations/operation_table.hpp"
 #include "testing/captured_log.hpp"
 
@@ -315,12 +316,11 @@ Answer answerOverHttp(const std::string& body, const Fields& f, std::string_view
   };
   std::string methodField = f.Method != nullptr ? f.Method : std::string(method);
   return answerMessage(
-      body, Transport{.ProtocolVersion = field(f.Version),
-                      .Method = f.OmitMethod ? std::nullopt
-                                             : std::optional<std::string_view>(methodField),
-                      .Name = field(f.Name),
-                      .Http = true,
-                      .Tools = {.Streams = true, .StreamHost = "h"}});
+      body, Transport{.Tools = {.Streams = true, .StreamHost = "h"}},
+      HttpHeaderRules(
+          {.ProtocolVersion = field(f.Version),
+           .Method = f.OmitMethod ? std::nullopt : std::optional<std::string_view>(methodField),
+           .Name = field(f.Name)}));
 }
 
 // The era comes from the body; then _meta, the version field, the version spoken, the method
@@ -480,11 +480,10 @@ TEST(Revision20260728, RequestsWithoutMetaFollowThe2025Revisions) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Body);
     auto answer = answerMessage(
-        row.Body,
-        Transport{.ProtocolVersion = row.VersionField != nullptr
-                                         ? std::optional<std::string_view>(row.VersionField)
-                                         : std::nullopt,
-                  .Tools = {.Streams = true, .StreamHost = "h"}});
+        row.Body, Transport{.Tools = {.Streams = true, .StreamHost = "h"}},
+        HttpHeaderRules({.ProtocolVersion = row.VersionField != nullptr
+                                                ? std::optional<std::string_view>(row.VersionField)
+                                                : std::nullopt}));
     EXPECT_EQ(answer.Status, row.Status);
     auto reply = replyOf(answer);
     EXPECT_EQ(reply.at("id"), 1);
@@ -497,7 +496,7 @@ TEST(Revision20260728, RequestsWithoutMetaFollowThe2025Revisions) {
 
 // Over standard input and output there are no fields to check, and no stream tool.
 TEST(Revision20260728, OverStdioNeedsNoFieldsAndOffersNoStreams) {
-  Transport stdio{.Http = false, .Tools = {.Streams = false}};
+  Transport stdio{.Tools = {.Streams = false}};
   auto list = replyOf(answerMessage(request20260728("tools/list"), stdio));
   std::vector<std::string> names;
   for (const auto& tool : list.at("result").at("tools").as_array()) {
@@ -571,7 +570,7 @@ TEST(ToolCallReplies, AreTheWritersTextOfTheirTree) {
     std::string body = R"({"jsonrpc":"2.0","id":)" + std::string(row.IdText) +
                        R"(,"method":"tools/call","params":{"name":"convert_time","arguments":)" +
                        arguments + (row.WithMeta ? "," + kMeta20260728 : std::string()) + "}}";
-    auto answer = answerMessage(body, Transport{.Http = false, .Tools = {.Streams = false}});
+    auto answer = answerMessage(body, Transport{.Tools = {.Streams = false}});
     EXPECT_EQ(answer.Status, 200);
     EXPECT_EQ(answer.Failure, outcome.Success ? "" : outcome.Message);
     EXPECT_EQ(answer.Body, *expected);

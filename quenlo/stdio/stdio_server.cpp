@@ -65,10 +65,8 @@ LineOutcome answerLine(const std::string_view* line) {
   if (line == nullptr || text.size() > mcp::kMaxMessageBytes) {
     return answerWith(*requestID, mcp::tooLargeAnswer());
   }
-  return answerWith(*requestID, mcp::answerMessage(text, mcp::Transport{
-                                                             .Http = false,
-                                                             .Tools = {.Streams = false},
-                                                         }));
+  return answerWith(*requestID,
+                    mcp::answerMessage(text, mcp::Transport{.Tools = {.Streams = false}}));
 }
 
 // The exit status for a line that ended the session.
