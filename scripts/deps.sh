@@ -2,12 +2,12 @@
 # Installs whatever Debian packages the build needs and are missing; with --tests, also what
 # only the tests use (nginx and iproute2 for the deployment test, Node and npm for the MCP peers
 # and the origin comparison, Python for the zone comparison, Prometheus and promtool for the
-# metrics);
+# metrics, CLDR's own XML for the zone names, Chromium for a page that calls the server);
 # with --checks, the formatter and the linter; with --package, Debian's packaging tools.
 set -euo pipefail
 packages=(g++ cmake make pkg-config tzdata ca-certificates
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
-  libutf8proc-dev libcurl4-openssl-dev libgtest-dev libbenchmark-dev libabsl-dev
+  libutf8proc-dev libcurl4-openssl-dev libgtest-dev libbenchmark-dev libabsl-dev libicu-dev
   dpkg-dev systemd)
 if [ "${1:-}" = "--package" ]; then
   packages+=(debhelper lintian)
@@ -17,7 +17,7 @@ if [ "${1:-}" = "--checks" ]; then
 fi
 if [ "${1:-}" = "--tests" ]; then
   packages+=(nginx-light iproute2 python3 prometheus debhelper lintian debootstrap
-    systemd-container)
+    systemd-container unicode-cldr-core chromium)
   # The MCP peers' tests need Node 18 or later; a Node installed some other way is kept.
   command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 fi
