@@ -7,6 +7,7 @@
 #include "envelope/mcp_response.hpp"
 #include "log/logger.hpp"
 #include "operations/time_operations.hpp"
+#include "operations/timezone_list.hpp"
 #include "timefmt/time_format.hpp"
 #include "zones/zone_database.hpp"
 
@@ -79,6 +80,45 @@ void getCurrentTimeOperation(benchmark::State& state) {
   close(fd);
 }
 BENCHMARK(getCurrentTimeOperation)->ArgName("zone")->Arg(0)->Arg(1);
+
+// Every zone with what it says now (argument 0), or the names that hold a query (argument 1).
+void listTimezonesOperation(benchmark::State& state) {
+  int fd = open("/dev/null", O_WRONLY);
+  {
+    log::Logger logger(fd);
+    log::setDefaultLogger(&logger);
+    json::Object data;
+    if (state.range(0) == 1) {
+      data.emplace("query", json::Value("america"));
+    }
+    json::Value request(std::move(data));
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(handleListTimezonesRequest(request));
+    }
+    log::setDefaultLogger(nullptr);
+  }
+  close(fd);
+}
+BENCHMARK(listTimezonesOperation)->ArgName("query")->Arg(0)->Arg(1);
+
+// The whole list as the submit endpoint answers it: the operation, then its reply written.
+void listTimezonesReply(benchmark::State& state) {
+  int fd = open("/dev/null", O_WRONLY);
+  {
+    log::Logger logger(fd);
+    log::setDefaultLogger(&logger);
+    json::Value request(json::Object{});
+    for (auto _ : state) {
+      auto outcome = handleListTimezonesRequest(request);
+      MCPResponse response{outcome.Success, std::move(outcome.Message), std::move(outcome.Result),
+                           "req-1797320326980278732-a50a9789", 1797320326};
+      benchmark::DoNotOptimize(writeResponseLine(response));
+    }
+    log::setDefaultLogger(nullptr);
+  }
+  close(fd);
+}
+BENCHMARK(listTimezonesReply);
 
 }  // namespace
 

@@ -5,9 +5,6 @@
 
 #include "log/logger.hpp"
 #include "operations/json_schema.hpp"
-#include "operations/data_member.hpp"
-#include "operations/instant_argument.hpp"
-#include "operations/zone_argument.hpp"
 #include "timefmt/moment.hpp"
 #include "timefmt/time_format.hpp"
 #include "util/errors.hpp"
@@ -53,9 +50,9 @@ struct ListOfSecond {
   json::Array Entries;
 };
 
-// What each zone says changes at most once a second, but building the ~600 entries costs far
-// more than an answer that copies them: each thread keeps the list of the current second, so
-// threads share nothing.
+// What a zone says changes at most once a second: each thread keeps the entries of the current
+// second, built once (a lookup and an offset's text for each of ~600 zones), so that an answer
+// only copies them, and threads share nothing.
 const json::Array& entriesAt(std::int64_t second) {
   thread_local ListOfSecond kept;
   if (kept.Second == second && !kept.Entries.empty()) {

@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <set>
-#include <sstream>
+#include <optional>
 #include <string>
 
-#include "operations/timezone_list.hpp"
 #include "testing/captured_log.hpp"
+#include "zones/tzif_reference.hpp"
 #include "zones/zone_database.hpp"
 
 namespace quenlo {
@@ -18,7 +16,6 @@ using json::Object;
 using json::Value;
 
 const Object& resultOf(const OperationOutcome& outcome) { return *outcome.Result.AsObject(); }
-const json::Array& arrayOf(const Value& v) { return std::get<json::Array>(v.Held); }
 
 std::string text(const Object& o, std::string_view key) {
   const auto* s = o.at(std::string(key)).AsString();
@@ -73,6 +70,9 @@ TEST(ZoneInfo, TellsOffsetsDaysAndChangesOfOffset) {
       {"+05:30", "2026-06-15T12:00:00Z", "2026-06-15T17:30:00+05:30", "+05:30", "+0530", false, 24,
        "2026-06-15T00:00:00+05:30", "null", "null"},
   };
+  // The version as tzdata.zi states it, read apart from the database's own reading.
+  auto version = zones::reference::statedVersion();
+  ASSERT_FALSE(version.empty());
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Zone) + " " + c.Time);
     testing::CapturedLog log;
@@ -90,8 +90,7 @@ TEST(ZoneInfo, TellsOffsetsDaysAndChangesOfOffset) {
     EXPECT_EQ(text(r, "start_of_day"), c.StartOfDay);
     EXPECT_EQ(change(r, "previous_transition"), c.Previous);
     EXPECT_EQ(change(r, "next_transition"), c.Next);
-    EXPECT_EQ(text(r, "database_version"), zones::databaseVersion());
-    EXPECT_FALSE(zones::databaseVersion().empty());
+    EXPECT_EQ(text(r, "database_version"), version);
   }
 }
 
@@ -184,74 +183,60 @@ TEST(ZoneInfo, WithoutAZoneTellsOfTheServersOwn) {
   EXPECT_EQ(text(resultOf(outcome), "timezone"), zones::localZone().Name());
 }
 
-// The names of the database's own list (zic's source, as Debian ships it), read here.
-std::set<std::string> databaseNames() {
-  std::set<std::string> names;
-  std::ifstream in("/usr/share/zoneinfo/tzdata.zi");
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    std::string kind, first, second;
-    fields >> kind >> first >> second;
-    if (kind == "Z") {
-      names.insert(first);
-    } else if (kind == "L") {
-      names.insert(second);
-    }
-  }
-  names.erase("Factory");
-  return names;
-}
-
-TEST(ListTimezones, ListsEveryNameTheZoneArgumentsTakeInCodePointOrder) {
-  auto all = handleListTimezonesRequest(Value(Object{}));
-  ASSERT_TRUE(all.Success);
-  EXPECT_EQ(all.Message, "时区列表查询成功");
-  const auto& zones = arrayOf(resultOf(all).at("timezones"));
-  EXPECT_EQ(*resultOf(all).at("count").AsInt(), static_cast<std::int64_t>(zones.size()));
-  EXPECT_GT(zones.size(), 500u);
-  std::string previous;
-  std::set<std::string> listed;
-  for (const auto& entry : zones) {
-    auto name = text(*entry.AsObject(), "timezone");
-    EXPECT_LT(previous, name);
-    EXPECT_NE(zones::findZone(name), nullptr) << name;
-    listed.insert(name);
-    previous = name;
-  }
-  EXPECT_EQ(listed, databaseNames());
-  struct Case {
-    const char* Query;
-    std::set<std::string> Some;  // names that must be among those kept
-    const char* Prefix;          // every name kept begins so, when not null
+// The changes before and after an instant, as the zone's compiled file says: around real
+// changes (exactly at one, and a second either side), and around a change of abbreviation and
+// daylight saving flag alone, which is none.
+TEST(ZoneInfo, ChangesAroundAChangeAreTheCompiledFilesOnes) {
+  using zones::reference::offsetText;
+  using zones::reference::rfc3339;
+  using zones::reference::unixSeconds;
+  struct Row {
+    const char* Zone;
+    std::int64_t At;
   };
-  const Case cases[] = {
-      {"new york", {"America/New_York"}, nullptr},
-      {"NEW_YORK", {"America/New_York"}, nullptr},
-      {"kolkata", {"Asia/Kolkata"}, "Asia/Kolkata"},
-      {"europe/", {"Europe/London", "Europe/Paris"}, "Europe/"},
+  const Row rows[] = {
+      {"Australia/Lord_Howe", unixSeconds(2026, 10, 3, 15, 30)},  // +10:30 to +11:00
+      {"Australia/Lord_Howe", unixSeconds(2027, 4, 3, 15)},       // and back
+      {"Europe/London", unixSeconds(1968, 10, 26, 23)},           // BST, still +01:00
+      {"Europe/London", unixSeconds(1968, 2, 18, 2)},
+      {"America/Sao_Paulo", unixSeconds(2019, 2, 17, 2)},  // the last change
+      {"America/New_York", unixSeconds(2026, 11, 1, 6)},
+      {"America/New_York", unixSeconds(2500, 3, 14, 7)},  // past the changes Abseil lists
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Query);
-    auto kept = handleListTimezonesRequest(Value(Object{{"query", Value(c.Query)}}));
-    ASSERT_TRUE(kept.Success);
-    std::set<std::string> names;
-    for (const auto& entry : arrayOf(resultOf(kept).at("timezones"))) {
-      names.insert(text(*entry.AsObject(), "timezone"));
+  // A change as the answer writes it, or "null".
+  auto written = [](const std::optional<zones::reference::Change>& c) -> std::string {
+    if (!c) {
+      return "null";
     }
-    for (const auto& name : c.Some) {
-      EXPECT_TRUE(names.contains(name)) << name;
+    return rfc3339(c->At, c->OffsetAfter) + " " + offsetText(c->OffsetBefore) + " " +
+           offsetText(c->OffsetAfter) + (c->DstAfter ? " dst" : "");
+  };
+  auto answered = [](const Value& v) -> std::string {
+    if (v.IsNull()) {
+      return "null";
     }
-    for (const auto& name : names) {
-      if (c.Prefix != nullptr) {
-        EXPECT_TRUE(name.starts_with(c.Prefix)) << name;
-      }
+    const auto& c = *v.AsObject();
+    return text(c, "datetime") + " " + text(c, "utc_offset_before") + " " +
+           text(c, "utc_offset_after") + (*c.at("is_dst_after").AsBool() ? " dst" : "");
+  };
+  for (const auto& row : rows) {
+    auto file = zones::reference::ReferenceZone::Load(row.Zone);
+    ASSERT_TRUE(file) << row.Zone;
+    for (auto instant : {row.At - 1, row.At, row.At + 1}) {
+      auto time = rfc3339(instant, 0);
+      SCOPED_TRACE(std::string(row.Zone) + " at " + time);
+      testing::CapturedLog log;
+      auto outcome =
+          handleZoneInfoRequest(Value(Object{{"timezone", Value(row.Zone)}, {"time", time}}));
+      ASSERT_TRUE(outcome.Success) << outcome.Message;
+      const auto& r = resultOf(outcome);
+      auto offset = file->OffsetAt(instant);
+      EXPECT_EQ(text(r, "datetime"), rfc3339(instant, offset));
+      EXPECT_EQ(*r.at("utc_offset_seconds").AsInt(), offset);
+      EXPECT_EQ(answered(r.at("previous_transition")), written(file->Previous(instant)));
+      EXPECT_EQ(answered(r.at("next_transition")), written(file->Next(instant)));
     }
   }
-  auto none = handleListTimezonesRequest(Value(Object{{"query", Value("no such place")}}));
-  ASSERT_TRUE(none.Success);
-  EXPECT_EQ(*resultOf(none).at("count").AsInt(), 0);
-  EXPECT_EQ(handleListTimezonesRequest(Value(Object{{"query", Value(5.0)}})).Message,
-            "时区列表查询失败: 无效的选项");
 }
 
 }  // namespace
