@@ -225,12 +225,6 @@ std::optional<NamedZone::Transition> NamedZone::PreviousTransition(std::int64_t 
   return previous;
 }
 
-NamedZone::LocalTime NamedZone::FromLocal(std::int64_t year, int month, int day, int hour,
-                                          int minute, int second) const {
-  auto c = Resolve(year, month, day, hour, minute, second);
-  return {c.Kind, c.Compatible()};
-}
-
 const NamedZone& localZone() {
   static const NamedZone& kLocal = []() -> const NamedZone& {
     std::string name;

@@ -30,12 +30,6 @@ class NamedZone {
 
   // How a local time of this zone maps to instants.
   enum class LocalKind { kUnique, kSkipped, kRepeated };
-  struct LocalTime {
-    LocalKind Kind = LocalKind::kUnique;
-    std::int64_t UnixSeconds = 0;  // for a repeated time, its first occurrence
-  };
-  [[nodiscard]] LocalTime FromLocal(std::int64_t year, int month, int day, int hour, int minute,
-                                    int second) const;
 
   // A wall-clock time's candidates: the instants it names, the same for a unique time; for a
   // skipped one, read with the offset before the change (Later) and after it (Earlier); for a

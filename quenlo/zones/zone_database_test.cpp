@@ -107,24 +107,35 @@ TEST(ZoneDatabase, OnlyNamesOfTheDatabaseAreFound) {
   // A fixed offset has one instant for every wall-clock time.
   const auto* fixed = findZone("-09:30");
   ASSERT_NE(fixed, nullptr);
-  auto local = fixed->FromLocal(9999, 12, 31, 23, 59, 59);
+  auto local = fixed->Resolve(9999, 12, 31, 23, 59, 59);
   EXPECT_EQ(local.Kind, NamedZone::LocalKind::kUnique);
-  EXPECT_EQ(local.UnixSeconds, std::int64_t{253402300799} + 34200);  // 9 h 30 min later
+  EXPECT_EQ(local.Earlier, std::int64_t{253402300799} + 34200);  // 9 h 30 min later
+  EXPECT_EQ(local.Later, local.Earlier);
 }
 
 TEST(ZoneDatabase, LocalTimesAroundChangesOfOffset) {
   const auto* zone = findZone("America/New_York");
   ASSERT_NE(zone, nullptr);
   using Kind = NamedZone::LocalKind;
-  auto gap = zone->FromLocal(2026, 3, 8, 2, 30, 0);
+  // 02:30 is skipped: read with the offset before the change (-05:00) it is 07:30Z, after the
+  // gap; with the offset after it (-04:00), 06:30Z, before it; the gap begins at 07:00Z.
+  auto gap = zone->Resolve(2026, 3, 8, 2, 30, 0);
   EXPECT_EQ(gap.Kind, Kind::kSkipped);
-  auto overlap = zone->FromLocal(2026, 11, 1, 1, 30, 0);
+  EXPECT_EQ(gap.Later, 1772955000);       // 2026-03-08T07:30:00Z
+  EXPECT_EQ(gap.Earlier, 1772951400);     // 2026-03-08T06:30:00Z
+  EXPECT_EQ(gap.Transition, 1772953200);  // 2026-03-08T07:00:00Z
+  EXPECT_EQ(gap.Compatible(), gap.Later);
+  EXPECT_EQ(gap.First(), gap.Transition);
+  auto overlap = zone->Resolve(2026, 11, 1, 1, 30, 0);
   EXPECT_EQ(overlap.Kind, Kind::kRepeated);
-  EXPECT_EQ(defaultRendering(Moment{.Seconds = overlap.UnixSeconds, .Zone = zone}),
+  EXPECT_EQ(defaultRendering(Moment{.Seconds = overlap.Earlier, .Zone = zone}),
             "2026-11-01T01:30:00-04:00");  // the first occurrence
-  auto plain = zone->FromLocal(2026, 12, 15, 9, 0, 0);
+  EXPECT_EQ(defaultRendering(Moment{.Seconds = overlap.Later, .Zone = zone}),
+            "2026-11-01T01:30:00-05:00");
+  EXPECT_EQ(overlap.Compatible(), overlap.Earlier);
+  auto plain = zone->Resolve(2026, 12, 15, 9, 0, 0);
   EXPECT_EQ(plain.Kind, Kind::kUnique);
-  EXPECT_EQ(plain.UnixSeconds, 1797343200);  // 2026-12-15T14:00:00Z
+  EXPECT_EQ(plain.Earlier, 1797343200);  // 2026-12-15T14:00:00Z
 }
 
 // The names are those of the compiled files, found without tzdata.zi, the list the names are
