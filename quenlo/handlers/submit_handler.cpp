@@ -13,12 +13,19 @@ namespace {
 constexpr std::string_view kInvalidBody = "无效的请求体";
 constexpr std::string_view kUnsupportedType = "不支持的请求类型";
 
-OperationOutcome dispatch(const MCPRequest& request, std::string_view streamHost) {
+// The operation a request names, when there is one, and what it gave.
+struct Dispatched {
+  const Operation* Ran = nullptr;
+  OperationOutcome Outcome;
+};
+
+Dispatched dispatch(const MCPRequest& request, std::string_view streamHost) {
   const auto* operation = findOperation(request.Type);
   if (operation == nullptr) {
-    return {nullptr, std::string(kUnsupportedType), false};
+    return {nullptr, {nullptr, std::string(kUnsupportedType), false}};
   }
-  return runOperation(*operation, request.Data, OperationContext{.StreamHost = streamHost});
+  return {operation,
+          runOperation(*operation, request.Data, OperationContext{.StreamHost = streamHost})};
 }
 
 // Reads the body piece by piece until the envelope reader has the first value or refuses.
@@ -52,12 +59,16 @@ boost::asio::awaitable<void> handleSubmit(http::ResponseWriter& w, http::Request
     co_return;
   }
 
-  auto outcome = dispatch(reader.Request(), streamHost);
+  auto dispatched = dispatch(reader.Request(), streamHost);
+  auto& outcome = dispatched.Outcome;
   MCPResponse response{outcome.Success, std::move(outcome.Message), std::move(outcome.Result),
                        requestID, timefmt::Moment::Now().UnixSeconds()};
   w.Header().Set("Content-Type", "application/json");
   // The reply goes out whole before the completion record, so that a failed send is recorded.
   auto text = writeResponseLine(response);
+  if (dispatched.Ran != nullptr) {
+    countOutcome(*dispatched.Ran, response.Success && text.has_value());  // unwritable: failed
+  }
   auto ec = text.has_value() ? boost::system::error_code{} : text.error();
   if (text) {
     w.Write(*text);

@@ -134,7 +134,7 @@ std::string resultReply(const RequestId& id, const json::Value& result) {
 // Our results never hold a NaN or an infinity; should one appear, the caller still gets a
 // well-formed reply.
 std::string unwritableResultReply(const RequestId& id) {
-  return errorReply(id, -32603, "Internal error: a result could not be written");
+  return errorReply(id, -32603, kUnwritableResult);
 }
 
 std::string errorReply(const RequestId& id, int code, std::string_view message, json::Value data) {

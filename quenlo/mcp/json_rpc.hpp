@@ -52,8 +52,10 @@ struct MessageRefusal {
 // A result reply up to its result, for a result written right after it as JSON text and
 // followed by "}"; `reserve` makes room for both.
 [[nodiscard]] std::string resultReplyOpening(const RequestId& id, std::size_t reserve);
-// The internal error of a result that could not be written as JSON.
+// The internal error of a result that could not be written as JSON, and its message.
 [[nodiscard]] std::string unwritableResultReply(const RequestId& id);
+inline constexpr std::string_view kUnwritableResult =
+    "Internal error: a result could not be written";
 // An error; `data`, when not null, goes in as the error's data.
 [[nodiscard]] std::string errorReply(const RequestId& id, int code, std::string_view message,
                                      json::Value data = nullptr);

@@ -151,6 +151,7 @@ Answer callToolAnswer(const Message& message, const boost::json::object& params,
       body += '}';
     } else {
       body = unwritableResultReply(message.Id);
+      called->Failure = kUnwritableResult;  // the reply is an error, and recorded as one
     }
     answer = replied(200, std::move(body), message.Method);
     answer.Failure = std::move(called->Failure);

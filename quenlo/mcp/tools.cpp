@@ -101,12 +101,14 @@ boost::system::result<ToolResult, ParamsRefusal> callTool(std::string_view name,
   }
   auto outcome = runOperation(*tool, *data, OperationContext{.StreamHost = scope.StreamHost});
   if (!outcome.Success) {
+    countOutcome(*tool, false);
     return ToolResult{.Text = outcome.Message, .IsError = true, .Failure = outcome.Message};
   }
   // The same bytes as the data of the submit endpoint's reply.
   ToolResult result;
   result.Text.reserve(512);  // most results fit: the text is seldom regrown as it is written
   result.Written = json::appendValue(result.Text, outcome.Result).has_value();
+  countOutcome(*tool, result.Written);  // a result no reply can carry is no success
   return result;
 }
 

@@ -1,5 +1,8 @@
 #include "operations/operation_table.hpp"
 
+#include <atomic>
+#include <limits>
+
 #include "metrics/counters.hpp"
 #include "operations/json_schema.hpp"
 #include "operations/time_arithmetic.hpp"
@@ -179,6 +182,8 @@ constexpr Operation kOperations[] = {
 };
 static_assert(std::size(kOperations) <= metrics::kOperations, "every operation is counted");
 
+std::atomic<bool> resultsUnwritable{false};
+
 }  // namespace
 
 std::span<const Operation> operationTable() { return kOperations; }
@@ -210,8 +215,18 @@ json::Value inputSchema(const Operation& operation) {
 OperationOutcome runOperation(const Operation& operation, const json::Value& data,
                               const OperationContext& context) {
   auto outcome = operation.Run(data, context);
-  metrics::countOperation(static_cast<std::size_t>(&operation - kOperations), outcome.Success);
+  if (resultsUnwritable.load(std::memory_order_relaxed) && outcome.Success) {
+    if (auto* result = std::get_if<json::Object>(&outcome.Result.Held)) {
+      result->insert_or_assign("unwritable", std::numeric_limits<double>::quiet_NaN());
+    }
+  }
   return outcome;
 }
+
+void countOutcome(const Operation& operation, bool success) {
+  metrics::countOperation(static_cast<std::size_t>(&operation - kOperations), success);
+}
+
+void setResultsUnwritable(bool unwritable) { resultsUnwritable.store(unwritable); }
 
 }  // namespace quenlo

@@ -46,8 +46,16 @@ struct Operation {
 // The JSON Schema of the operation's data: an object of its arguments and no others.
 [[nodiscard]] json::Value inputSchema(const Operation& operation);
 
-// Runs `operation`, an entry of the table, on `data` and counts its outcome.
+// Runs `operation`, an entry of the table, on `data`. The caller counts the outcome once it has
+// written the answer (countOutcome).
 [[nodiscard]] OperationOutcome runOperation(const Operation& operation, const json::Value& data,
                                             const OperationContext& context);
+
+// Counts an answered outcome of `operation`: a success only when the operation succeeded and its
+// result could be written, which a NaN or an infinity prevents.
+void countOutcome(const Operation& operation, bool success);
+
+// For tests: while set, every result an operation succeeds with also holds a NaN.
+void setResultsUnwritable(bool unwritable);
 
 }  // namespace quenlo
