@@ -1,7 +1,9 @@
 // Counts differences for the comparison with Temporal: "ZONE START END LARGEST SMALLEST MODE" a
 // line on standard input (Unix seconds; SMALLEST "-" for no rounding), and on standard output the
-// duration in Temporal's form, or "-" and the failure, then the zone's offsets in seconds at
-// START and END and a day either side of each, by the system's database.
+// duration in Temporal's form or "-" for a failure, then the same without SMALLEST (unrounded,
+// or "-"), then the zone's offsets in seconds at START and END and a day either side of each,
+// then for START and END the first change of offset after two days before it ("-" for none), by
+// the system's database.
 #include <fcntl.h>
 
 #include <iostream>
@@ -41,13 +43,22 @@ int main() {
                               {"end", at(end)},
                               {"largest_unit", largest},
                               {"rounding_mode", mode}};
+    auto answer = [&](const quenlo::json::Object& request) {
+      auto outcome = quenlo::handleTimeDifferenceRequest(quenlo::json::Value(request));
+      return outcome.Success ? *outcome.Result.AsObject()->at("duration").AsString()
+                             : std::string("-");
+    };
+    auto unrounded = answer(data);
     if (smallest != "-") {
       data.emplace("smallest_unit", smallest);
     }
-    auto outcome = quenlo::handleTimeDifferenceRequest(quenlo::json::Value(data));
-    std::cout << (outcome.Success ? *outcome.Result.AsObject()->at("duration").AsString() : "-");
+    std::cout << answer(data) << ' ' << unrounded;
     for (auto t : {start - 86400, start, start + 86400, end - 86400, end, end + 86400}) {
       std::cout << ' ' << zone->At(t).OffsetSeconds;
+    }
+    for (auto t : {start, end}) {
+      auto next = zone->NextTransition(t - 2 * 86400);
+      std::cout << ' ' << (next ? std::to_string(next->At) : std::string("-"));
     }
     std::cout << '\n';
   }
