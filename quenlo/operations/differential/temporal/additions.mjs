@@ -12,16 +12,13 @@
 // counted. Temporal refuses a wall-clock time in a gap of more than a day; such cases are
 // counted apart.
 // Usage: node additions.mjs TOOL [COUNT] [SEED]
-import { spawnSync } from "node:child_process";
 import { Temporal } from "temporal-polyfill";
 import {
-  DAY, FIRST, HOT_ZONES, LAST, changeSource, nearChange, offsetAt, randomSource, sameChangeNear,
-  systemZones, zonedAt,
+  DAY, FIRST, HOT_ZONES, LAST, answersOf, changeSource, comparisonArguments, nearChange, offsetAt,
+  randomSource, sameChangeNear, systemZones, zonedAt,
 } from "./corpus.mjs";
 
-const [tool, countArg, seedArg] = process.argv.slice(2);
-const count = Number(countArg ?? 20000);
-const seed = Number(seedArg ?? 20270103);
+const { tool, count, seed } = comparisonArguments(20000, 20270103);
 const source = randomSource(seed);
 const { random, pick, between } = source;
 const zones = systemZones();
@@ -94,13 +91,7 @@ const la = "America/Los_Angeles";
 cases.push({ zone: la, start: 1583654400, duration: "P1D", overflow: "constrain" });
 cases.push({ zone: "UTC", start: 1548892800, duration: "P1M", overflow: "reject" });
 
-const input = cases.map((c) => `${c.zone} ${c.start} ${c.duration} ${c.overflow}`).join("\n") + "\n";
-const run = spawnSync(tool, { input, maxBuffer: 1 << 28 });
-if (run.status !== 0) {
-  console.error(`${tool} failed: ${run.status} ${run.stderr}`);
-  process.exit(1);
-}
-const answers = run.stdout.toString().split("\n");
+const answers = answersOf(tool, cases.map((c) => `${c.zone} ${c.start} ${c.duration} ${c.overflow}`));
 
 let failures = 0;
 let setAside = 0;

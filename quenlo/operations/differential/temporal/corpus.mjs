@@ -2,8 +2,25 @@
 // names its corpus), the zone names of the system's database, and the zones' changes of offset,
 // to draw instants next to them and to count the cases that lie there: as the system's TZif
 // files list them up to 2037, and past that as Temporal applies the zone's last rule.
+import { spawnSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { Temporal } from "temporal-polyfill";
+
+// A comparison's command line: TOOL [COUNT] [SEED].
+export function comparisonArguments(defaultCount, defaultSeed) {
+  const [tool, countArg, seedArg] = process.argv.slice(2);
+  return { tool, count: Number(countArg ?? defaultCount), seed: Number(seedArg ?? defaultSeed) };
+}
+
+// The tool's answer lines to `lines`, one a line; the process ends when the tool fails.
+export function answersOf(tool, lines) {
+  const run = spawnSync(tool, { input: lines.join("\n") + "\n", maxBuffer: 1 << 28 });
+  if (run.status !== 0) {
+    console.error(`${tool} failed: ${run.status} ${run.stderr}`);
+    process.exit(1);
+  }
+  return run.stdout.toString().split("\n");
+}
 
 export function randomSource(seed) {
   let state = seed >>> 0 || 1;

@@ -13,16 +13,13 @@
 // know, or where the two give another offset at the start, the end or the days around them, or
 // place a change within two days of either elsewhere, is set aside and counted.
 // Usage: node differences.mjs TOOL [COUNT] [SEED]
-import { spawnSync } from "node:child_process";
 import { Temporal } from "temporal-polyfill";
 import {
-  DAY, FIRST, HOT_ZONES, LAST, changeSource, nearChange, offsetAt, randomSource, sameChangeNear,
-  systemZones, zonedAt,
+  DAY, FIRST, HOT_ZONES, LAST, answersOf, changeSource, comparisonArguments, nearChange, offsetAt,
+  randomSource, sameChangeNear, systemZones, zonedAt,
 } from "./corpus.mjs";
 
-const [tool, countArg, seedArg] = process.argv.slice(2);
-const count = Number(countArg ?? 20000);
-const seed = Number(seedArg ?? 20270103);
+const { tool, count, seed } = comparisonArguments(20000, 20270103);
 const source = randomSource(seed);
 const { random, pick, between } = source;
 const zones = systemZones();
@@ -116,14 +113,8 @@ cases.push({ zone: la, start: 1604133900, end: 1604222100, largest: "days", smal
 cases.push({ zone: la, start: 1604222100, end: 1604133900, largest: "days", smallest: "-", mode: "trunc" });
 cases.push({ zone: la, start: 1583568000, end: 1583694000, largest: "days", smallest: "days", mode: "halfExpand" });
 
-const input = cases.map((c) => `${c.zone} ${c.start} ${c.end} ${c.largest} ${c.smallest} ${c.mode}`)
-  .join("\n") + "\n";
-const run = spawnSync(tool, { input, maxBuffer: 1 << 28 });
-if (run.status !== 0) {
-  console.error(`${tool} failed: ${run.status} ${run.stderr}`);
-  process.exit(1);
-}
-const answers = run.stdout.toString().split("\n");
+const answers = answersOf(
+  tool, cases.map((c) => `${c.zone} ${c.start} ${c.end} ${c.largest} ${c.smallest} ${c.mode}`));
 const until = (start, end, c, withSmallest) => {
   const options = { largestUnit: c.largest, roundingMode: c.mode };
   if (withSmallest && c.smallest !== "-") options.smallestUnit = c.smallest;

@@ -3,13 +3,10 @@
 // duration in Temporal's form or "-" for a refusal. Temporal's answer is expected, except that
 // quenlo also refuses a duration with a part of a second.
 // Usage: node durations.mjs TOOL [COUNT] [SEED]
-import { spawnSync } from "node:child_process";
 import { Temporal } from "temporal-polyfill";
-import { randomSource } from "./corpus.mjs";
+import { answersOf, comparisonArguments, randomSource } from "./corpus.mjs";
 
-const [tool, countArg, seedArg] = process.argv.slice(2);
-const count = Number(countArg ?? 50000);
-const seed = Number(seedArg ?? 20270103);
+const { tool, count, seed } = comparisonArguments(50000, 20270103);
 
 const { random, pick } = randomSource(seed);
 function digits() {
@@ -58,13 +55,7 @@ function temporal(text) {
 
 const corpus = ["P", "PT", "P1DT", "P-1D", "P1.5D", "PT1.5H30M", "pt1.5h", "PT0.5S", "-P0D"];
 while (corpus.length < count) corpus.push(candidate());
-const input = corpus.map((text) => Buffer.from(text, "utf8").toString("hex")).join("\n") + "\n";
-const run = spawnSync(tool, { input, maxBuffer: 1 << 28 });
-if (run.status !== 0) {
-  console.error(`${tool} failed: ${run.status} ${run.stderr}`);
-  process.exit(1);
-}
-const answers = run.stdout.toString().split("\n");
+const answers = answersOf(tool, corpus.map((text) => Buffer.from(text, "utf8").toString("hex")));
 let failures = 0;
 let accepted = 0;
 corpus.forEach((text, i) => {
