@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "testing/captured_log.hpp"
@@ -31,17 +32,31 @@ OperationOutcome difference(const char* zone, const char* start, const char* end
   return handleTimeDifferenceRequest(Value(data));
 }
 
+struct DifferenceCase {
+  const char* Zone;
+  const char* Start;
+  const char* End;
+  UnitOptions Options;
+  const char* Duration;
+  std::int64_t TotalSeconds;
+};
+
+void expectDifferences(std::span<const DifferenceCase> cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Zone) + " " + c.Start + " until " + c.End);
+    testing::CapturedLog log;
+    auto outcome = difference(c.Zone, c.Start, c.End, c.Options);
+    ASSERT_TRUE(outcome.Success) << outcome.Message;
+    EXPECT_EQ(outcome.Message, "时间差计算成功");
+    const auto& r = *outcome.Result.AsObject();
+    EXPECT_EQ(*r.at("duration").AsString(), c.Duration);
+    EXPECT_EQ(*r.at("total_seconds").AsInt(), c.TotalSeconds);
+  }
+}
+
 // Temporal's ZonedDateTime.until, as its polyfill answers these; copied, not mended.
 TEST(TimeDifference, CountsCalendarUnitsOnTheWallClockThenExactTime) {
-  struct Case {
-    const char* Zone;
-    const char* Start;
-    const char* End;
-    UnitOptions Options;
-    const char* Duration;
-    std::int64_t TotalSeconds;
-  };
-  const Case cases[] = {
+  const DifferenceCase cases[] = {
       {"America/Los_Angeles",
        "2020-03-07T02:30:00-08:00",
        "2020-03-08T03:30:00-07:00",
@@ -97,31 +112,14 @@ TEST(TimeDifference, CountsCalendarUnitsOnTheWallClockThenExactTime) {
        50},
       {"UTC", "2026-01-01", "2026-01-01", {}, "PT0S", 0},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.Zone) + " " + c.Start + " until " + c.End);
-    testing::CapturedLog log;
-    auto outcome = difference(c.Zone, c.Start, c.End, c.Options);
-    ASSERT_TRUE(outcome.Success) << outcome.Message;
-    EXPECT_EQ(outcome.Message, "时间差计算成功");
-    const auto& r = *outcome.Result.AsObject();
-    EXPECT_EQ(*r.at("duration").AsString(), c.Duration);
-    EXPECT_EQ(*r.at("total_seconds").AsInt(), c.TotalSeconds);
-  }
+  expectDifferences(cases);
 }
 
 // Next to changes of offset, where Temporal's rounding window moves or holds a skipped day. Each
 // row is checked against temporal-polyfill, or decided where Temporal's own steps fail an
 // assertion (the comments say how).
 TEST(TimeDifference, RoundsExactlyNextToChangesOfOffset) {
-  struct Case {
-    const char* Zone;
-    const char* Start;
-    const char* End;
-    UnitOptions Options;
-    const char* Duration;
-    std::int64_t TotalSeconds;
-  };
-  const Case cases[] = {
+  const DifferenceCase cases[] = {
       // 01:10 EST comes after 01:50 EDT of the same day: two days have passed on the wall clock.
       {"America/New_York",
        "2026-10-30T01:50:00-04:00",
@@ -175,14 +173,7 @@ TEST(TimeDifference, RoundsExactlyNextToChangesOfOffset) {
        "-P14D",
        -1075620},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.Zone) + " " + c.Start + " until " + c.End);
-    auto outcome = difference(c.Zone, c.Start, c.End, c.Options);
-    ASSERT_TRUE(outcome.Success) << outcome.Message;
-    const auto& r = *outcome.Result.AsObject();
-    EXPECT_EQ(*r.at("duration").AsString(), c.Duration);
-    EXPECT_EQ(*r.at("total_seconds").AsInt(), c.TotalSeconds);
-  }
+  expectDifferences(cases);
 }
 
 TEST(TimeDifference, GivesEachComponentWithTheSign) {
@@ -206,7 +197,7 @@ TEST(TimeDifference, RefusesOptionsTemporalRefuses) {
     UnitOptions Options;
     const char* Message;
   };
-  const Case cases[] = {
+  const DifferenceCase cases[] = {
       {{.Largest = "hours", .Smallest = "days"}, "时间差计算失败: 无效的选项"},
       {{.Largest = "fortnights"}, "时间差计算失败: 无效的选项"},
       {{.Smallest = "Days"}, "时间差计算失败: 无效的选项"},
