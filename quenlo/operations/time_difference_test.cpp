@@ -197,7 +197,7 @@ TEST(TimeDifference, RefusesOptionsTemporalRefuses) {
     UnitOptions Options;
     const char* Message;
   };
-  const DifferenceCase cases[] = {
+  const Case cases[] = {
       {{.Largest = "hours", .Smallest = "days"}, "时间差计算失败: 无效的选项"},
       {{.Largest = "fortnights"}, "时间差计算失败: 无效的选项"},
       {{.Smallest = "Days"}, "时间差计算失败: 无效的选项"},
