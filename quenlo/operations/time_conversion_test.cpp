@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
 #include "operations/instant_argument.hpp"
 #include "testing/captured_log.hpp"
+#include "zones/zone_database.hpp"
 
 namespace quenlo {
 namespace {
@@ -40,9 +42,9 @@ TEST(TimeConversion, ReadsTimesAndRefusesWhatTheCalendarLacks) {
       {"24:00", false},
       {"09:60", false},
       {"09:00:60", false},
-      {"9:00", false},
+      {"9:0", false},
       {"09:00Z", false},
-      {"2026-12-15", false},
+      {"2026-12-15", true, true, 0, 0, 0},
       {"2026-12-15T09:00+25:00", false},
       {"2026-12-15T09:00:00+0900", false},
       {"2026-12-15 09:00 ", false},
@@ -160,6 +162,83 @@ TEST(TimeConversion, ConvertsAcrossZonesDateLinesAndChangesOfOffset) {
     EXPECT_TRUE(
         records[1].starts_with("level=INFO msg=时间转换请求处理完成 result=\"map[source:map["))
         << records[1];
+  }
+}
+
+// The forms people write, converted as their ISO text is; a date alone is its first instant in
+// the source zone, as the other operations read it.
+TEST(TimeConversion, ReadsTheFormsPeopleWrite) {
+  struct Row {
+    const char* Source;
+    const char* Time;
+    const char* SourceTime;
+  };
+  const Row table[] = {
+      {"America/Sao_Paulo", "2018-11-04", "2018-11-04T01:00:00-02:00"},  // midnight in the gap
+      {"America/Sao_Paulo", "2018/11/04", "2018-11-04T01:00:00-02:00"},
+      {"Asia/Shanghai", "2027年2月17日", "2027-02-17T00:00:00+08:00"},
+      {"Asia/Shanghai", "2027年2月17日 15:30", "2027-02-17T15:30:00+08:00"},
+      {"Asia/Shanghai", "2027年2月17日15时30分", "2027-02-17T15:30:00+08:00"},
+      {"Asia/Shanghai", "2027/02/17 9:30 pm", "2027-02-17T21:30:00+08:00"},
+      {"Asia/Shanghai", "2027-02-17 12am", "2027-02-17T00:00:00+08:00"},
+      {"Asia/Shanghai", "2027-02-17 12pm", "2027-02-17T12:00:00+08:00"},
+      {"Asia/Tokyo", "2027-02-17 15:30 +08:00", "2027-02-17T16:30:00+09:00"},
+      {"Asia/Tokyo", "2027-02-17T15:30 Z", "2027-02-18T00:30:00+09:00"},
+      // A repeated midnight (00:00-01:00 twice in Havana): the day's first instant.
+      {"America/Havana", "2026年11月1日", "2026-11-01T00:00:00-04:00"},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(std::string(row.Source) + " " + row.Time);
+    testing::CapturedLog log;
+    auto outcome = handleConvertTimeRequest(request(row.Source, row.Time, "UTC"));
+    ASSERT_TRUE(outcome.Success) << outcome.Message;
+    const auto& source = *outcome.Result.AsObject()->at("source").AsObject();
+    EXPECT_EQ(*text(source, "datetime"), row.SourceTime);
+  }
+  // Refused as before, whatever the form.
+  for (const char* time : {"01/02/2027", "13pm", "9", "2027/02/30", "next Friday"}) {
+    SCOPED_TRACE(time);
+    testing::CapturedLog log;
+    auto outcome = handleConvertTimeRequest(request("UTC", time, "UTC"));
+    EXPECT_EQ(outcome.Message, "时间转换失败: 无效的时间");
+  }
+  testing::CapturedLog log;
+  auto gap = handleConvertTimeRequest(request("America/New_York", "2026/03/08 2:30 am", "UTC"));
+  EXPECT_EQ(gap.Message, "时间转换失败: 本地时间不存在");
+}
+
+std::int64_t secondsNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// "now" and "today" at the moment of the request: the source's datetime is then, or the start of
+// that day there (a second run if midnight passed between the readings).
+TEST(TimeConversion, ReadsNowAndTodayInTheSourceZone) {
+  const auto* kiritimati = zones::findZone("Pacific/Kiritimati");
+  ASSERT_NE(kiritimati, nullptr);
+  for (const char* word : {"now", "today", "今天"}) {
+    SCOPED_TRACE(word);
+    bool same = false;
+    for (int attempt = 0; attempt < 2 && !same; ++attempt) {
+      auto before = secondsNow();
+      testing::CapturedLog log;
+      auto outcome = handleConvertTimeRequest(request("Pacific/Kiritimati", word, "UTC"));
+      auto after = secondsNow();
+      ASSERT_TRUE(outcome.Success) << outcome.Message;
+      const auto& target = *outcome.Result.AsObject()->at("target").AsObject();
+      auto at = readTimeText(*text(target, "datetime"));
+      ASSERT_TRUE(at);
+      auto instant = candidatesOf(*at, *kiritimati).Earlier;
+      if (std::string_view(word) == "now") {
+        same = before <= instant && instant <= after;
+      } else {
+        same =
+            startOfDay(*kiritimati, before) == instant && startOfDay(*kiritimati, after) == instant;
+      }
+    }
+    EXPECT_TRUE(same);
   }
 }
 

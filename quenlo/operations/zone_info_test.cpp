@@ -157,7 +157,7 @@ TEST(ZoneInfo, RefusesWhatItCannotRead) {
       {{{"timezone", Value("Mars/Olympus")}}, "时区查询失败: 未知的时区"},
       {{{"timezone", Value(5.0)}}, "时区查询失败: 未知的时区"},
       {{{"timezone", Value("+24:00")}}, "时区查询失败: 未知的时区"},
-      {{{"time", Value("tomorrow")}}, "时区查询失败: 无效的时间"},
+      {{{"time", Value("next Friday")}}, "时区查询失败: 无效的时间"},
       {{{"time", Value(5.0)}}, "时区查询失败: 无效的时间"},
       {{{"time", Value("2026-02-30")}}, "时区查询失败: 无效的时间"},
       {{{"time", Value("0000-06-15")}}, "时区查询失败: 无效的时间"},
