@@ -1,5 +1,6 @@
 #include "operations/duration.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace quenlo {
@@ -24,9 +25,163 @@ std::optional<std::int64_t> readNumber(std::string_view digits) {
   return n;
 }
 
+// A unit's names in words, and its letter in ISO 8601.
+struct UnitWord {
+  std::string_view Word;
+  char Letter;
+  bool Time;  // after "T"
+};
+// Longer names before their beginnings ("mins" before "min", "个小时" before "个月").
+constexpr UnitWord kUnitWords[] = {
+    {"years", 'Y', false},  {"year", 'Y', false},  {"yrs", 'Y', false},    {"yr", 'Y', false},
+    {"y", 'Y', false},      {"年", 'Y', false},    {"months", 'M', false}, {"month", 'M', false},
+    {"mos", 'M', false},    {"mo", 'M', false},    {"个月", 'M', false},   {"weeks", 'W', false},
+    {"week", 'W', false},   {"wks", 'W', false},   {"wk", 'W', false},     {"w", 'W', false},
+    {"个星期", 'W', false}, {"星期", 'W', false},  {"周", 'W', false},     {"days", 'D', false},
+    {"day", 'D', false},    {"d", 'D', false},     {"天", 'D', false},     {"hours", 'H', true},
+    {"hour", 'H', true},    {"hrs", 'H', true},    {"hr", 'H', true},      {"h", 'H', true},
+    {"个小时", 'H', true},  {"小时", 'H', true},   {"minutes", 'M', true}, {"minute", 'M', true},
+    {"mins", 'M', true},    {"min", 'M', true},    {"m", 'M', true},       {"分钟", 'M', true},
+    {"seconds", 'S', true}, {"second", 'S', true}, {"secs", 'S', true},    {"sec", 'S', true},
+    {"s", 'S', true},       {"秒钟", 'S', true},   {"秒", 'S', true},
+};
+
+// Half an hour, a whole text of its own.
+constexpr std::string_view kHalfHours[] = {"半小时", "半个小时", "half an hour"};
+
+constexpr std::string_view kDurationForms[] = {
+    "P90D",
+    "P1Y2M3W4DT5H6M7S",
+    "PT1.5H",
+    "-P1D",
+    "90 days",
+    "3h",
+    "1h30m",
+    "2 weeks",
+    "1 year 2 months",
+    "45 min",
+    "30s",
+    "1.5 hours",
+    "-2 days",
+    "3天",
+    "2小时30分钟",
+    "1个月",
+    "2周",
+    "1年",
+    "半小时",
+};
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// The unit whose name stands at `at`, a run of ASCII letters as a whole (in either case, but
+// not "M") or a Chinese name; nullptr for none. `at` moves past the name.
+const UnitWord* readUnit(std::string_view text, std::size_t& at) {
+  if (at < text.size() && isAsciiLetter(text[at])) {
+    auto end = at;
+    while (end < text.size() && isAsciiLetter(text[end])) {
+      ++end;
+    }
+    auto given = text.substr(at, end - at);
+    if (given == "M") {
+      return nullptr;
+    }
+    for (const auto& unit : kUnitWords) {
+      bool same = unit.Word.size() == given.size() &&
+                  std::equal(given.begin(), given.end(), unit.Word.begin(),
+                             [](char a, char b) { return lower(a) == b; });
+      if (same) {
+        at = end;
+        return &unit;
+      }
+    }
+    return nullptr;
+  }
+  for (const auto& unit : kUnitWords) {
+    if (!isAsciiLetter(unit.Word[0]) && text.substr(at).starts_with(unit.Word)) {
+      at += unit.Word.size();
+      return &unit;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
+std::optional<std::string> isoDurationOfWords(std::string_view text) {
+  std::size_t at = 0;
+  std::string iso;
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
+    if (text[at] == '-') {
+      iso.push_back('-');
+    }
+    ++at;
+  }
+  iso.push_back('P');
+  for (auto half : kHalfHours) {
+    if (text.substr(at) == half) {
+      return iso + "T30M";
+    }
+  }
+  bool inTime = false;
+  while (true) {
+    // A number in figures, a fraction after "." as ISO writes it.
+    auto start = at;
+    while (at < text.size() && isDigit(text[at])) {
+      ++at;
+    }
+    if (at == start) {
+      return std::nullopt;
+    }
+    if (at < text.size() && text[at] == '.') {
+      ++at;
+      auto fraction = at;
+      while (at < text.size() && isDigit(text[at])) {
+        ++at;
+      }
+      if (at == fraction) {
+        return std::nullopt;
+      }
+    }
+    auto number = text.substr(start, at - start);
+    if (at < text.size() && text[at] == ' ') {
+      ++at;
+    }
+    const auto* unit = readUnit(text, at);
+    if (unit == nullptr) {
+      return std::nullopt;
+    }
+    if (unit->Time && !inTime) {
+      iso.push_back('T');
+      inTime = true;
+    }
+    // Order and repeats are the ISO reader's to refuse: "1h 2d" is PT1H2D, which it refuses.
+    iso += number;
+    iso.push_back(unit->Letter);
+    if (at == text.size()) {
+      return iso;
+    }
+    for (std::string_view between : {", and ", " and ", ", ", " "}) {
+      if (text.substr(at).starts_with(between)) {
+        at += between.size();
+        break;
+      }
+    }
+  }
+}
+
 std::optional<Duration> readDuration(std::string_view text) {
+  auto body = text.substr(!text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0);
+  if (!body.empty() && upper(body[0]) == 'P') {
+    return readIsoDuration(text);
+  }
+  auto iso = isoDurationOfWords(text);
+  return iso ? readIsoDuration(*iso) : std::nullopt;
+}
+
+std::span<const std::string_view> acceptedDurationForms() { return kDurationForms; }
+
+std::optional<Duration> readIsoDuration(std::string_view text) {
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {

@@ -93,6 +93,71 @@ TEST(AddTime, EachTimeSaysItsZoneWeekdayAndIsoWeek) {
   EXPECT_EQ(text(start, "iso_week"), "2027-W01");
 }
 
+// A duration in words adds what its ISO 8601 text adds, and the answer writes that text's normal
+// form: the same answer, byte for byte, across a change of offset and at a month's end.
+TEST(AddTime, DurationsInWordsAnswerAsTheirIsoText) {
+  struct Case {
+    const char* Words;
+    const char* Iso;
+  };
+  const Case cases[] = {
+      {"90 days", "P90D"},
+      {"3h", "PT3H"},
+      {"1h30m", "PT1H30M"},
+      {"2 weeks", "P2W"},
+      {"1 year 2 months", "P1Y2M"},
+      {"45 min", "PT45M"},
+      {"30s", "PT30S"},
+      {"1.5 hours", "PT1.5H"},
+      {"-2 days", "-P2D"},
+      {"3天", "P3D"},
+      {"2小时30分钟", "PT2H30M"},
+      {"1个月", "P1M"},
+      {"2周", "P2W"},
+      {"1年", "P1Y"},
+      {"半小时", "PT30M"},
+      {"1 day 1 hour", "P1DT1H"},
+      {"24 hours", "PT24H"},
+      {"-1 month", "-P1M"},
+  };
+  for (const char* zone : {"America/Los_Angeles", "UTC", "Asia/Kathmandu"}) {
+    for (const char* time : {"2020-03-07 02:30", "2020-01-31 12:00", "2020-03-31"}) {
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(zone) + " " + time + " + " + c.Words);
+        testing::CapturedLog log;
+        auto words = add(zone, time, c.Words);
+        auto iso = add(zone, time, c.Iso);
+        ASSERT_TRUE(iso.Success) << iso.Message;
+        EXPECT_EQ(words.Message, iso.Message);
+        EXPECT_EQ(words.Result, iso.Result);
+      }
+    }
+  }
+}
+
+// Times in the forms people write, added to as their ISO text is.
+TEST(AddTime, TimesInWordsStartWhereTheirIsoTextDoes) {
+  struct Case {
+    const char* Written;
+    const char* Iso;
+  };
+  const Case cases[] = {
+      {"2020/03/08 9:30 pm", "2020-03-08 21:30"},
+      {"2020年3月8日 2:30", "2020-03-08 02:30"},  // in the gap: compatible, as for the ISO text
+      {"2020年3月8日", "2020-03-08"},
+      {"2020-03-08 2am", "2020-03-08 02:00"},
+      {"2020-03-08 12am +08:00", "2020-03-08T00:00:00+08:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Written);
+    testing::CapturedLog log;
+    auto written = add("America/Los_Angeles", c.Written, "P1D");
+    auto iso = add("America/Los_Angeles", c.Iso, "P1D");
+    ASSERT_TRUE(iso.Success) << iso.Message;
+    EXPECT_EQ(written.Result, iso.Result);
+  }
+}
+
 TEST(AddTime, RefusesWhatItCannotAddOrRead) {
   struct Case {
     OperationOutcome Outcome;
@@ -103,7 +168,7 @@ TEST(AddTime, RefusesWhatItCannotAddOrRead) {
       {add("UTC", "2019-01-31", "P1M", "Reject"), "时间计算失败: 无效的选项"},
       {add("UTC", "2019-01-31", "PT0.5S"), "时间计算失败: 无效的时长"},
       {add("UTC", "2019-01-31", "P"), "时间计算失败: 无效的时长"},
-      {add("UTC", "2019-01-31", "1 day"), "时间计算失败: 无效的时长"},
+      {add("UTC", "2019-01-31", "1 day ago"), "时间计算失败: 无效的时长"},
       {add("Mars/Olympus", "2019-01-31", "P1D"), "时间计算失败: 未知的时区"},
       {add("UTC", "2019-02-30", "P1D"), "时间计算失败: 无效的时间"},
       {add("UTC", "9999-12-31", "P1D"), "时间计算失败: 无效的时间"},
