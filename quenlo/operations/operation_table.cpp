@@ -14,6 +14,20 @@
 namespace quenlo {
 namespace {
 
+// What the options' readers take, no more: a test runs each operation on every choice and on
+// names near them.
+constexpr std::string_view kDisambiguations[] = {"compatible", "earlier", "later", "reject"};
+constexpr std::string_view kOverflows[] = {"constrain", "reject"};
+constexpr std::string_view kLargestUnits[] = {"auto",  "years",   "months",  "weeks",  "days",
+                                              "hours", "minutes", "seconds", "year",   "month",
+                                              "week",  "day",     "hour",    "minute", "second"};
+constexpr std::string_view kSmallestUnits[] = {"years",   "months",  "weeks",  "days",  "hours",
+                                               "minutes", "seconds", "year",   "month", "week",
+                                               "day",     "hour",    "minute", "second"};
+constexpr std::string_view kRoundingModes[] = {"ceil",       "floor",     "expand",
+                                               "trunc",      "halfCeil",  "halfFloor",
+                                               "halfExpand", "halfTrunc", "halfEven"};
+
 constexpr std::string_view kTimezoneHelp =
     "IANA time zone name such as Asia/Tokyo, or a fixed UTC offset such as +05:30; the server's "
     "own zone when absent";
@@ -49,7 +63,8 @@ constexpr Argument kZoneInfoArguments[] = {
      "2026-06-15T12:00:00+02:00; now when absent"},
     {"disambiguation", ArgumentType::kString, false,
      "how to read a wall-clock time that a change of offset skips or repeats: compatible (the "
-     "default: forward by the gap, the earlier of a repeat), earlier, later or reject"},
+     "default: forward by the gap, the earlier of a repeat), earlier, later or reject",
+     kDisambiguations},
 };
 constexpr std::string_view kTimeHelp =
     "2026-06-15 (the start of that day there), 2026-06-15 12:00, 2026-06-15T12:00:00, 12:00 "
@@ -66,10 +81,11 @@ constexpr Argument kAddTimeArguments[] = {
     {"timezone", ArgumentType::kString, false,
      "IANA time zone name such as Europe/Paris, or a fixed UTC offset such as +05:30, whose "
      "calendar and clock the duration is added on; the server's own zone when absent"},
-    {"disambiguation", ArgumentType::kString, false, kDisambiguationHelp},
+    {"disambiguation", ArgumentType::kString, false, kDisambiguationHelp, kDisambiguations},
     {"overflow", ArgumentType::kString, false,
      "constrain (the default: Jan 31 + P1M is Feb 28 or 29) or reject (fails when the day does "
-     "not exist in the month reached)"},
+     "not exist in the month reached)",
+     kOverflows},
 };
 constexpr Argument kTimeDifferenceArguments[] = {
     {"start", ArgumentType::kString, false, kTimeHelp},
@@ -79,13 +95,16 @@ constexpr Argument kTimeDifferenceArguments[] = {
      "calendar and clock the difference is counted on; the server's own zone when absent"},
     {"largest_unit", ArgumentType::kString, false,
      "the largest unit of the answer: days when absent (auto: hours); years, months, weeks, days, "
-     "hours, minutes or seconds"},
+     "hours, minutes or seconds",
+     kLargestUnits},
     {"smallest_unit", ArgumentType::kString, false,
      "round the answer to this unit (none when absent): years, months, weeks, days, hours, "
-     "minutes or seconds"},
+     "minutes or seconds",
+     kSmallestUnits},
     {"rounding_mode", ArgumentType::kString, false,
      "how to round to smallest_unit: trunc (the default), floor, ceil, expand, halfExpand, "
-     "halfTrunc, halfCeil, halfFloor or halfEven"},
+     "halfTrunc, halfCeil, halfFloor or halfEven",
+     kRoundingModes},
 };
 constexpr Argument kListTimezonesArguments[] = {
     {"query", ArgumentType::kString, false,
@@ -93,33 +112,58 @@ constexpr Argument kListTimezonesArguments[] = {
 };
 
 json::Value currentTimeOutput() {
-  return objectSchema({{"current_time", typeSchema("string")},
-                       {"timestamp", typeSchema("integer")},
-                       {"timezone", typeSchema("string")},
-                       {"utc_offset", typeSchema("string")},
-                       {"is_dst", typeSchema("boolean")}},
-                      {"current_time", "timestamp"});
+  return objectSchema(
+      {{"current_time", typeSchema("string",
+                                   "the current time in the zone, by the request's format, or "
+                                   "RFC 3339 with the UTC offset (Z at UTC) without one")},
+       {"timestamp",
+        typeSchema("integer", "the current instant in Unix seconds (since 1970-01-01T00:00Z)")},
+       {"timezone", typeSchema("string",
+                               "the zone named, by its IANA name or fixed offset; present only "
+                               "when the request names a zone")},
+       {"utc_offset", typeSchema("string",
+                                 "the zone's offset from UTC now, +HH:MM or -HH:MM; present only "
+                                 "when the request names a zone")},
+       {"is_dst", typeSchema("boolean",
+                             "whether daylight saving time is in effect there now; present only "
+                             "when the request names a zone")}},
+      {"current_time", "timestamp"});
 }
 
 json::Value convertTimeOutput() {
-  auto side = objectSchema({{"timezone", typeSchema("string")},
-                            {"datetime", typeSchema("string")},
-                            {"utc_offset", typeSchema("string")},
-                            {"is_dst", typeSchema("boolean")}},
-                           {"timezone", "datetime", "utc_offset", "is_dst"});
+  auto side = objectSchema(
+      {{"timezone", typeSchema("string", "the zone, by its IANA name or fixed offset")},
+       {"datetime", typeSchema("string",
+                               "the local date and time there, RFC 3339 with the UTC offset (Z "
+                               "at UTC)")},
+       {"utc_offset",
+        typeSchema("string", "the zone's offset from UTC at that instant, +HH:MM or -HH:MM")},
+       {"is_dst", typeSchema("boolean", "whether daylight saving time is in effect there then")}},
+      {"timezone", "datetime", "utc_offset", "is_dst"});
   return objectSchema(
-      {{"source", side}, {"target", side}, {"time_difference", typeSchema("string")}},
+      {{"source", described(side, "the time as given, in the source zone")},
+       {"target", described(side, "the same instant in the target zone")},
+       {"time_difference", typeSchema("string",
+                                      "the target's offset minus the source's, in hours: +9h, "
+                                      "-5.5h, +5.75h, +0h")}},
       {"source", "target", "time_difference"});
 }
 
 json::Value subscribeOutput() {
-  return objectSchema({{"stream_id", typeSchema("string")},
-                       {"sse_url", typeSchema("string")},
-                       {"interval", typeSchema("integer")},
-                       {"format", typeSchema("string")},
-                       {"description", typeSchema("string")},
-                       {"timezone", typeSchema("string")}},
-                      {"stream_id", "sse_url", "interval", "format", "description"});
+  return objectSchema(
+      {{"stream_id",
+        typeSchema("string", "a name for the subscription, from the time it was made")},
+       {"sse_url", typeSchema("string",
+                              "the Server-Sent Events stream to open (GET): it sends a "
+                              "time_update event every interval seconds")},
+       {"interval", typeSchema("integer", "seconds between updates")},
+       {"format",
+        typeSchema("string", "the strftime-style layout of the updates; empty for RFC 3339")},
+       {"description", typeSchema("string", "what to do with the address, for people, in Chinese")},
+       {"timezone", typeSchema("string",
+                               "the zone of the updates, by its IANA name or fixed offset; "
+                               "present only when the request names a zone")}},
+      {"stream_id", "sse_url", "interval", "format", "description"});
 }
 
 OperationOutcome runGetCurrentTime(const json::Value& data, const OperationContext&) {
@@ -145,37 +189,37 @@ OperationOutcome runSubscribe(const json::Value& data, const OperationContext& c
 }
 
 constexpr Operation kOperations[] = {
-    {"get_current_time",
+    {"get_current_time", "Current time",
      "Returns the current time, in the server's zone or a named IANA zone, as RFC 3339 or by a "
      "strftime-style layout.",
      kGetCurrentTimeArguments, currentTimeOutput, runGetCurrentTime},
-    {"convert_time",
+    {"convert_time", "Convert a time between zones",
      "Converts a time in one IANA time zone to the same instant in another, with both UTC "
      "offsets and the difference between them.",
      kConvertTimeArguments, convertTimeOutput, runConvertTime},
-    {"subscribe_time_stream",
+    {"subscribe_time_stream", "Subscribe to a time stream",
      "Returns the address of a Server-Sent Events stream that sends the current time every "
      "interval seconds.",
      kSubscribeArguments, subscribeOutput, runSubscribe, true},
-    {"add_time",
+    {"add_time", "Add a duration to a time",
      "Adds a duration to a time, as TC39 Temporal's ZonedDateTime.add does: years and months on "
      "the calendar (Jan 31 + P1M = Feb 28), then weeks and days on the wall clock (P1D across a "
      "change to daylight saving time is 23 hours), then hours, minutes and seconds as exact "
      "elapsed time (PT24H is always 24 hours). A negative duration (-P1M) subtracts.",
      kAddTimeArguments, addTimeSchema, runAddTime},
-    {"time_difference",
+    {"time_difference", "Difference between two times",
      "Tells how long it is from start to end (each now when absent), as TC39 Temporal's "
      "ZonedDateTime.until counts it in the zone: whole calendar units on the wall clock first, "
      "then exact time, so a day across a change of daylight saving time is one day; negative "
      "when end is earlier. Rounds as Temporal does when smallest_unit is given.",
      kTimeDifferenceArguments, timeDifferenceSchema, runTimeDifference},
-    {"zone_info",
+    {"zone_info", "Time zone details",
      "Tells what a time zone says at an instant (now by default): its UTC offset, abbreviation "
      "and daylight saving time, how long that local day is and when it starts, the changes of "
      "offset just before and after (when daylight saving time starts or ends), and the version "
      "of the time zone database.",
      kZoneInfoArguments, zoneInfoSchema, runZoneInfo},
-    {"list_timezones",
+    {"list_timezones", "List time zones",
      "Lists the IANA time zone names the other tools take, with each zone's UTC offset, "
      "abbreviation and daylight saving time now; a query keeps the names that hold it.",
      kListTimezonesArguments, timezoneListSchema, runListTimezones},
@@ -202,9 +246,15 @@ json::Value inputSchema(const Operation& operation) {
   json::Array required;
   for (const auto& argument : operation.Arguments) {
     auto type = argument.Type == ArgumentType::kString ? "string" : "integer";
-    properties.emplace(
-        argument.Name,
-        json::Object{{"type", type}, {"description", std::string(argument.Description)}});
+    json::Object property{{"type", type}, {"description", std::string(argument.Description)}};
+    if (!argument.Choices.empty()) {
+      json::Array choices;
+      for (auto choice : argument.Choices) {
+        choices.emplace_back(std::string(choice));
+      }
+      property.emplace("enum", std::move(choices));
+    }
+    properties.emplace(argument.Name, std::move(property));
     if (argument.Required) {
       required.emplace_back(std::string(argument.Name));
     }

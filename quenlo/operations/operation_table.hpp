@@ -20,6 +20,8 @@ struct Argument {
   ArgumentType Type;
   bool Required;
   std::string_view Description;
+  // The only values the operation takes, the schema's enum; empty for an argument of any value.
+  std::span<const std::string_view> Choices = {};
 };
 
 // What an operation is given besides its data.
@@ -29,7 +31,8 @@ struct OperationContext {
 };
 
 struct Operation {
-  std::string_view Name;  // the submit endpoint's type, the MCP tool's name
+  std::string_view Name;   // the submit endpoint's type, the MCP tool's name
+  std::string_view Title;  // a few English words for people, the MCP tool's title
   std::string_view Description;
   std::span<const Argument> Arguments;
   json::Value (*OutputSchema)();
@@ -43,7 +46,8 @@ struct Operation {
 // The operation of that name; null when there is none.
 [[nodiscard]] const Operation* findOperation(std::string_view name);
 
-// The JSON Schema of the operation's data: an object of its arguments and no others.
+// The JSON Schema of the operation's data: an object of its arguments and no others, each
+// argument of fixed choices with their enum.
 [[nodiscard]] json::Value inputSchema(const Operation& operation);
 
 // Runs `operation`, an entry of the table, on `data`. The caller counts the outcome once it has

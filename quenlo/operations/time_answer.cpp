@@ -58,13 +58,23 @@ json::Value timeAnswer(const zones::NamedZone& zone, const std::string& name,
 
 json::Value timeAnswerSchema() {
   return objectSchema(
-      {{"datetime", typeSchema("string")},
-       {"timezone", typeSchema("string")},
-       {"utc_offset", typeSchema("string")},
-       {"is_dst", typeSchema("boolean")},
-       {"timestamp", typeSchema("integer")},
-       {"day_of_week", typeSchema("string")},
-       {"iso_week", typeSchema("string")}},
+      {{"datetime", typeSchema("string",
+                               "the local date and time there, RFC 3339 with the UTC offset (Z at "
+                               "UTC): 2026-06-15T12:00:00+02:00")},
+       {"timezone", typeSchema("string",
+                               "the zone the time is seen in, by its IANA name or fixed offset; "
+                               "the server's own zone when the request names none")},
+       {"utc_offset", typeSchema("string",
+                                 "the zone's offset from UTC at that instant, +HH:MM or -HH:MM "
+                                 "(with :SS for a local mean time of old)")},
+       {"is_dst", typeSchema("boolean", "whether daylight saving time is in effect there then")},
+       {"timestamp",
+        typeSchema("integer", "the instant in Unix seconds (since 1970-01-01T00:00Z)")},
+       {"day_of_week",
+        typeSchema("string", "the local day of the week in English: Monday to Sunday")},
+       {"iso_week", typeSchema("string",
+                               "the ISO 8601 week of the local date, such as 2026-W24; the week "
+                               "belongs to the year of its Thursday")}},
       {"datetime", "timezone", "utc_offset", "is_dst", "timestamp", "day_of_week", "iso_week"});
 }
 

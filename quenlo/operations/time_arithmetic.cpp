@@ -121,10 +121,13 @@ OperationOutcome handleAddTimeRequest(const json::Value& data) {
 }
 
 json::Value addTimeSchema() {
-  return objectSchema({{"start", timeAnswerSchema()},
-                       {"result", timeAnswerSchema()},
-                       {"duration", typeSchema("string")}},
-                      {"start", "result", "duration"});
+  return objectSchema(
+      {{"start", described(timeAnswerSchema(), "the time the duration is added to")},
+       {"result", described(timeAnswerSchema(), "the time the addition gives")},
+       {"duration", typeSchema("string",
+                               "the duration added, as an ISO 8601 duration in whole units (a "
+                               "fraction written out: PT1.5H is PT1H30M)")}},
+      {"start", "result", "duration"});
 }
 
 }  // namespace quenlo

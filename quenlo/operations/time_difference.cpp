@@ -118,15 +118,24 @@ OperationOutcome handleTimeDifferenceRequest(const json::Value& data) {
 }
 
 json::Value timeDifferenceSchema() {
-  json::Object properties{{"start", timeAnswerSchema()},
-                          {"end", timeAnswerSchema()},
-                          {"duration", typeSchema("string")}};
+  json::Object properties{
+      {"start", described(timeAnswerSchema(), "the start, as seen in the zone")},
+      {"end", described(timeAnswerSchema(), "the end, as seen in the zone")},
+      {"duration", typeSchema("string",
+                              "the difference as an ISO 8601 duration, such as P1M2DT3H or -P1D "
+                              "(PT0S when it is zero)")}};
   json::Array required{"start", "end", "duration"};
-  for (const char* key :
-       {"years", "months", "weeks", "days", "hours", "minutes", "seconds", "total_seconds"}) {
-    properties.emplace(key, typeSchema("integer"));
-    required.emplace_back(key);
+  for (const char* unit : {"years", "months", "weeks", "days", "hours", "minutes", "seconds"}) {
+    properties.emplace(unit, typeSchema("integer", std::string("the ") + unit +
+                                                       " of the duration: one of its components, "
+                                                       "negative when end is earlier"));
+    required.emplace_back(unit);
   }
+  properties.emplace("total_seconds",
+                     typeSchema("integer",
+                                "the exact time from start to end in seconds, whatever the units "
+                                "and rounding"));
+  required.emplace_back("total_seconds");
   return objectSchema(std::move(properties), std::move(required));
 }
 

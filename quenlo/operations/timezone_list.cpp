@@ -111,14 +111,18 @@ OperationOutcome handleListTimezonesRequest(const json::Value& data) {
 }
 
 json::Value timezoneListSchema() {
-  auto entry = objectSchema({{"timezone", typeSchema("string")},
-                             {"utc_offset", typeSchema("string")},
-                             {"is_dst", typeSchema("boolean")},
-                             {"abbreviation", typeSchema("string")}},
-                            {"timezone", "utc_offset", "is_dst", "abbreviation"});
-  return objectSchema({{"count", typeSchema("integer")},
-                       {"timezones", json::Object{{"type", "array"}, {"items", entry}}}},
-                      {"count", "timezones"});
+  auto entry = objectSchema(
+      {{"timezone", typeSchema("string", "the zone's IANA name, which the other tools take")},
+       {"utc_offset", typeSchema("string", "its offset from UTC now, +HH:MM or -HH:MM")},
+       {"is_dst", typeSchema("boolean", "whether daylight saving time is in effect there now")},
+       {"abbreviation", typeSchema("string", "its abbreviation now, such as CET or +0545")}},
+      {"timezone", "utc_offset", "is_dst", "abbreviation"});
+  return objectSchema(
+      {{"count", typeSchema("integer", "how many zones are listed")},
+       {"timezones", described(json::Object{{"type", "array"}, {"items", entry}},
+                               "the zones whose names hold the query (every zone without one), in "
+                               "the order of their names")}},
+      {"count", "timezones"});
 }
 
 }  // namespace quenlo

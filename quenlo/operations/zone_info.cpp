@@ -90,26 +90,50 @@ OperationOutcome handleZoneInfoRequest(const json::Value& data) {
 
 json::Value zoneInfoSchema() {
   // A change of offset, or null where there is none.
-  auto change = objectSchema({{"datetime", typeSchema("string")},
-                              {"utc_offset_before", typeSchema("string")},
-                              {"utc_offset_after", typeSchema("string")},
-                              {"is_dst_after", typeSchema("boolean")}},
-                             {"datetime", "utc_offset_before", "utc_offset_after", "is_dst_after"});
+  auto change = objectSchema(
+      {{"datetime", typeSchema("string",
+                               "the first instant after the change, in the zone's new offset: "
+                               "2026-03-08T03:00:00-04:00 when New York moves its clocks from "
+                               "02:00 to 03:00")},
+       {"utc_offset_before", typeSchema("string", "the offset from UTC until the change")},
+       {"utc_offset_after", typeSchema("string", "the offset from UTC from the change on")},
+       {"is_dst_after",
+        typeSchema("boolean", "whether daylight saving time is in effect after the change")}},
+      {"datetime", "utc_offset_before", "utc_offset_after", "is_dst_after"});
   std::get<json::Object>(change.Held)["type"] = json::Array{"object", "null"};
-  return objectSchema({{"timezone", typeSchema("string")},
-                       {"datetime", typeSchema("string")},
-                       {"utc_offset", typeSchema("string")},
-                       {"utc_offset_seconds", typeSchema("integer")},
-                       {"abbreviation", typeSchema("string")},
-                       {"is_dst", typeSchema("boolean")},
-                       {"hours_in_day", typeSchema("number")},
-                       {"start_of_day", typeSchema("string")},
-                       {"previous_transition", change},
-                       {"next_transition", change},
-                       {"database_version", typeSchema("string")}},
-                      {"timezone", "datetime", "utc_offset", "utc_offset_seconds", "abbreviation",
-                       "is_dst", "hours_in_day", "start_of_day", "previous_transition",
-                       "next_transition", "database_version"});
+  return objectSchema(
+      {{"timezone", typeSchema("string",
+                               "the zone asked about, by its IANA name or fixed offset; the "
+                               "server's own zone when the request names none")},
+       {"datetime", typeSchema("string", "the instant asked about, in the zone, RFC 3339")},
+       {"utc_offset", typeSchema("string",
+                                 "the zone's offset from UTC then, +HH:MM or -HH:MM (with :SS for "
+                                 "a local mean time of old)")},
+       {"utc_offset_seconds", typeSchema("integer", "the same offset in seconds, east positive")},
+       {"abbreviation", typeSchema("string",
+                                   "the zone's abbreviation then, such as CEST or JST; an "
+                                   "offset such as +0545 where the zone has no letters")},
+       {"is_dst", typeSchema("boolean", "whether daylight saving time is in effect then")},
+       {"hours_in_day", typeSchema("number",
+                                   "how long that local day is, in hours: 24, or 23 and 25 on the "
+                                   "days clocks change (23.5 at a half-hour change)")},
+       {"start_of_day", typeSchema("string",
+                                   "the first instant of that local day, RFC 3339: midnight, or "
+                                   "later where a change skips midnight")},
+       {"previous_transition",
+        described(change,
+                  "the last change of the zone's offset before the instant; null when there is "
+                  "none (a fixed offset)")},
+       {"next_transition",
+        described(change,
+                  "the next change of the zone's offset after the instant; null when none is "
+                  "known (a fixed offset, a zone that no longer changes)")},
+       {"database_version",
+        typeSchema("string",
+                   "the version of the IANA time zone database answering, such as 2026a")}},
+      {"timezone", "datetime", "utc_offset", "utc_offset_seconds", "abbreviation", "is_dst",
+       "hours_in_day", "start_of_day", "previous_transition", "next_transition",
+       "database_version"});
 }
 
 }  // namespace quenlo
