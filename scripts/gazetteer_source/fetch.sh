@@ -6,7 +6,10 @@
 set -uo pipefail
 dir=$1
 here=$(cd "$(dirname "$0")" && pwd)
-command -v npm >/dev/null || { echo "skipped: npm is missing (scripts/deps.sh --tests installs it)" >&2; exit 77; }
+if ! command -v npm >/dev/null; then
+  echo "skipped: npm is missing (scripts/deps.sh --tests installs it)" >&2
+  exit 77
+fi
 mkdir -p "$dir"
 # Tests may fetch at the same time: one installs while the others wait.
 exec 9>"$dir/.install.lock"
