@@ -3,6 +3,7 @@
 #include "json/writer.hpp"
 #include "mcp/json_rpc.hpp"
 #include "mcp/revision_rules.hpp"
+#include "mcp/server_instructions.hpp"
 #include "mcp/tools.hpp"
 
 #ifndef QUENLO_VERSION
@@ -59,6 +60,7 @@ json::Value initializeResult(const boost::json::object& params) {
       {"protocolVersion", std::string(negotiatedVersion(params))},
       {"capabilities", json::Object{{"tools", json::Object{{"listChanged", false}}}}},
       {"serverInfo", serverInfo()},
+      {"instructions", serverInstructions()},
   };
 }
 
@@ -92,6 +94,7 @@ json::Value discoverResult() {
   return cacheable(json::Object{
       {"supportedVersions", supportedVersions()},
       {"capabilities", json::Object{{"tools", json::Object{}}}},
+      {"instructions", serverInstructions()},
   });
 }
 

@@ -7,8 +7,10 @@
 
 #include "json/writer.hpp"
 #include "mcp/http_header_rules.hpp"
+#include "mcp/server_instructions.hpp"
 #include "operations/operation_table.hpp"
 #include "testing/captured_log.hpp"
+#include "zones/zone_database.hpp"
 
 namespace quenlo::mcp {
 namespace {
@@ -170,6 +172,9 @@ TEST(AnswerMessage, ListsEachToolWithSchemasAndAnnotations) {
     const auto& tool = tools[i].as_object();
     SCOPED_TRACE(expected[i].Name);
     EXPECT_EQ(tool.at("name"), expected[i].Name);
+    EXPECT_FALSE(tool.at("title").as_string().empty());
+    EXPECT_NE(tool.at("title"), tool.at("name"));
+    EXPECT_EQ(tool.at("annotations").at("title"), tool.at("title"));  // 2025-03-26 reads this one
     EXPECT_FALSE(tool.at("description").as_string().empty());
     const auto& input = tool.at("inputSchema").as_object();
     EXPECT_EQ(input.at("type"), "object");
@@ -197,6 +202,45 @@ TEST(AnswerMessage, ListsEachToolWithSchemasAndAnnotations) {
 std::string call(std::string_view tool, std::string_view arguments) {
   return std::string(R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":")") +
          std::string(tool) + R"(","arguments":)" + std::string(arguments) + "}}";
+}
+
+// The instructions name the server's own zone and ways to name another that the tools take; the
+// same text in both eras.
+TEST(AnswerMessage, InstructionsNameTheOwnZoneAndWaysToAskForAnother) {
+  auto initialized = replyOf(answerMessage(
+      R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-11-25","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})",
+      "h"));
+  std::string text(initialized.at("result").at("instructions").as_string());
+  EXPECT_NE(text.find("Its own zone is " + zones::localZone().Name() + ":"), std::string::npos)
+      << text;
+  for (const char* named : {"Asia/Shanghai", "+08:00"}) {
+    SCOPED_TRACE(named);
+    EXPECT_NE(text.find(named), std::string::npos) << text;
+    testing::CapturedLog log;
+    auto called = replyOf(answerMessage(
+        call("get_current_time", std::string(R"({"timezone":")") + named + R"("})"), "h"));
+    EXPECT_FALSE(called.at("result").as_object().contains("isError")) << called;
+  }
+}
+
+// A zone the database could not name goes by "localtime", which no tool takes: the instructions
+// never offer it as a name.
+TEST(AnswerMessage, InstructionsNeverNameALocalZoneWithoutAName) {
+  struct Row {
+    const char* OwnZone;
+    const char* Named;  // what the instructions say of it
+  };
+  const Row rows[] = {
+      {"Asia/Tokyo", "Its own zone is Asia/Tokyo:"},
+      {"+05:30", "Its own zone is +05:30:"},
+      {"localtime", "Its own zone is its system's local time, which has no IANA name here:"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.OwnZone);
+    auto text = instructionsFor(row.OwnZone);
+    EXPECT_NE(text.find(row.Named), std::string::npos) << text;
+    EXPECT_EQ(text.find("localtime"), std::string::npos) << text;
+  }
 }
 
 TEST(AnswerMessage, RefusesArgumentsThatDoNotMatchTheSchemaBeforeTheOperationRuns) {
@@ -443,6 +487,10 @@ TEST(Revision20260728, AnswersDiscoverListAndCallWithTheirHints) {
   EXPECT_TRUE(discover.at("capabilities").at("tools").is_object());
   EXPECT_GE(discover.at("ttlMs").as_int64(), 0);
   EXPECT_EQ(discover.at("cacheScope"), "public");
+  auto initialized = replyOf(answerMessage(
+      R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-11-25"}})",
+      "h"));
+  EXPECT_EQ(discover.at("instructions"), initialized.at("result").at("instructions"));
   auto list = replyOf(answerOverHttp(request20260728("tools/list"), {}, "tools/list"))
                   .at("result")
                   .as_object();

@@ -15,12 +15,17 @@ json::Value buildToolList(bool streams) {
     if (tool.NeedsStreams && !streams) {
       continue;
     }
+    // The title twice: 2025-03-26 knows only the annotations' title, later revisions prefer
+    // the tool's own.
     json::Object entry{
         {"name", std::string(tool.Name)},
+        {"title", std::string(tool.Title)},
         {"description", std::string(tool.Description)},
         {"inputSchema", inputSchema(tool)},
         {"outputSchema", tool.OutputSchema()},
-        {"annotations", json::Object{{"readOnlyHint", true}, {"openWorldHint", false}}},
+        {"annotations",
+         json::Object{
+             {"title", std::string(tool.Title)}, {"readOnlyHint", true}, {"openWorldHint", false}}},
     };
     tools.emplace_back(std::move(entry));
   }

@@ -38,6 +38,8 @@ const version = client.getNegotiatedProtocolVersion();
 console.log(`${mode}: negotiated ${version}`);
 assert.equal(version, speaks20260728 ? "2026-07-28" : "2025-11-25");
 assert.equal(client.getServerVersion()?.name, "quenlo");
+// From initialize in the legacy handshake, from server/discover in 2026-07-28.
+assert.match(client.getInstructions(), /Its own zone is .+: .*Asia\/Shanghai.*\+08:00/);
 
 const { tools } = await client.listTools();
 // No HTTP server of ours behind a stdio session: no streams there.
@@ -47,6 +49,9 @@ const expected = mode.startsWith("http")
   : ["add_time", "convert_time", "get_current_time", "list_timezones", "time_difference",
      "zone_info"];
 assert.deepEqual(tools.map((t) => t.name).sort(), expected);
+for (const tool of tools) {
+  assert.ok(tool.title.length > 0, tool.name);
+}
 
 async function call(name, args) {
   const result = await client.callTool({ name, arguments: args });

@@ -22,6 +22,7 @@ await client.connect(transport);
 assert.equal(client.getServerVersion().name, "quenlo");
 assert.equal(client.getServerCapabilities().tools.listChanged, false);
 assert.equal(transport.sessionId, undefined);
+assert.match(client.getInstructions(), /Its own zone is .+: .*Asia\/Shanghai.*\+08:00/);
 
 const { tools } = await client.listTools();
 assert.deepEqual(tools.map((t) => t.name).sort(),
@@ -29,6 +30,7 @@ assert.deepEqual(tools.map((t) => t.name).sort(),
                   "subscribe_time_stream", "time_difference", "zone_info"]);
 for (const tool of tools) {
   assert.ok(tool.description.length > 0, tool.name);
+  assert.ok(tool.title.length > 0, tool.name);
   assert.equal(tool.inputSchema.additionalProperties, false, tool.name);
   assert.equal(tool.annotations.readOnlyHint, true, tool.name);
   assert.equal(tool.annotations.openWorldHint, false, tool.name);
