@@ -16,7 +16,7 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
 targets=(envelope_reader_fuzz request_head_fuzz json_rpc_fuzz time_text_fuzz stream_query_fuzz
-  origin_host_fuzz duration_fuzz)
+  origin_host_fuzz duration_fuzz natural_forms_fuzz)
 cmake --preset fuzz "-DQUENLO_WERROR=${QUENLO_WERROR:-OFF}" >"$out.configure.log" 2>&1 ||
   { cat "$out.configure.log"; exit 1; }
 cmake --build --preset fuzz -j"$(nproc)" >"$out.build.log" 2>&1 || { tail -n 50 "$out.build.log"; exit 1; }
@@ -46,6 +46,12 @@ seed origin_host_fuzz 3 'localhost:8080'
 seed duration_fuzz 1 '-P1Y2M3W4DT5H6M7S'
 seed duration_fuzz 2 'pt1,5h'
 seed duration_fuzz 3 'P104249991374D'
+seed natural_forms_fuzz 1 '\x00''2027/02/17 9:30 pm +08:00'
+seed natural_forms_fuzz 2 '\x12''明天15时30分'
+seed natural_forms_fuzz 3 '\x0c''tomorrow 12am'
+seed natural_forms_fuzz 4 '\x01''1 year, 2 months and 1.5 hours'
+seed natural_forms_fuzz 5 '\x03''-2小时30分钟'
+seed natural_forms_fuzz 6 '\x05''1y2mo3w4d5h6m7s'
 
 for target in "${targets[@]}"; do
   echo "== $target"
