@@ -1,7 +1,7 @@
 // libFuzzer target: the time reader of convert_time and the conversion behind it. The first byte
 // picks the two zones, the rest is the time. A conversion that succeeds answers instants of the
-// years 0001-9999 on both sides, and each side's datetime reads back to the instant (less the
-// seconds of an offset, which RFC 3339 cannot write).
+// years 0001-9999 on both sides, and each side's datetime reads back to the same instant (an
+// offset of local mean time is written with its seconds).
 #include <absl/time/civil_time.h>
 #include <absl/time/time.h>
 
@@ -42,11 +42,12 @@ void checkSide(const Object& side, std::int64_t& instant, bool& first) {
   if (datetime.size() < 20 || datetime[4] != '-' || datetime.starts_with("0000")) {
     __builtin_trap();
   }
-  auto read = readBack(datetime);
-  // The offset's seconds are cut from the text: the instant lies that far after the read one.
-  auto offset = zone->At(read).OffsetSeconds;
-  auto cut = offset % 60;
-  auto at = read - cut;
+  auto at = readBack(datetime);
+  // The text's offset is the zone's at that instant, to the second.
+  if (zone == nullptr ||
+      quenlo::readTimeText(datetime)->OffsetSeconds != zone->At(at).OffsetSeconds) {
+    __builtin_trap();
+  }
   if (first) {
     instant = at;
     first = false;
