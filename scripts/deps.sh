@@ -17,7 +17,7 @@ if [ "${1:-}" = "--checks" ]; then
 fi
 if [ "${1:-}" = "--tests" ]; then
   packages+=(nginx-light iproute2 python3 prometheus debhelper lintian debootstrap
-    systemd-container unicode-cldr-core chromium)
+    systemd-container unicode-cldr-core unicode-data chromium)
   # The MCP peers' tests need Node 18 or later; a Node installed some other way is kept.
   command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 fi
