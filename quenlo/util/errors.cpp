@@ -22,6 +22,7 @@ class Category final : public boost::system::error_category {
       case Errc::kInvalidOption: return "无效的选项";
       case Errc::kInvalidDuration: return "无效的时长";
       case Errc::kNonexistentDate: return "日期不存在";
+      case Errc::kAmbiguousTimeZone: return "时区名称有歧义";
     }
     return "unknown error";
   }

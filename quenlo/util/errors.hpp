@@ -19,6 +19,7 @@ enum class Errc {
   kInvalidOption,         // an option that is not text or not one of its values
   kInvalidDuration,       // a duration that cannot be read, or holds a part of a second
   kNonexistentDate,       // a date that calendar arithmetic with overflow "reject" cannot make
+  kAmbiguousTimeZone,     // a zone name that stands for zones of different offsets now
 };
 
 const boost::system::error_category& errorCategory();
