@@ -66,6 +66,297 @@ TEST(TimeConversion, ReadsTimesAndRefusesWhatTheCalendarLacks) {
   }
 }
 
+// 2026-06-15T10:20:30Z, a Monday: the instant "now" is read at below.
+constexpr std::int64_t kNow = 1781518830;
+
+const zones::NamedZone& zone(std::string_view name) {
+  const auto* found = zones::findZone(name);
+  EXPECT_NE(found, nullptr) << name;
+  return *found;
+}
+
+// What each text names in UTC at kNow, in the ISO form; nullptr: refused.
+TEST(TimeText, ReadsEachFormAndRefusesItsNeighbours) {
+  struct Row {
+    const char* Text;
+    const char* Iso;
+  };
+  const Row rows[] = {
+      // The ISO forms, as before.
+      {"09:00", "2026-06-15T09:00:00"},
+      {"00:00", "2026-06-15T00:00:00"},
+      {"23:59:59", "2026-06-15T23:59:59"},
+      {"2026-12-15", "2026-12-15"},
+      {"2026-12-15 09:30", "2026-12-15T09:30:00"},
+      {"2026-12-15T09:30:15", "2026-12-15T09:30:15"},
+      {"2026-12-15T09:30:15Z", "2026-12-15T09:30:15Z"},
+      {"2026-12-15T09:30:15z", "2026-12-15T09:30:15Z"},
+      {"2026-12-15T09:30:15.250+05:45", "2026-12-15T09:30:15+05:45"},
+      {"2026-12-15T09:30.5Z", "2026-12-15T09:30:00Z"},
+      {"2026-12-15T09:30:15-03:30", "2026-12-15T09:30:15-03:30"},
+      {"1900-06-01T12:00:00-00:00:52", "1900-06-01T12:00:00-00:00:52"},
+      {"2026-12-15T09:00-00:00", "2026-12-15T09:00:00Z"},
+      {"0001-01-01T00:00", "0001-01-01T00:00:00"},
+      {"9999-12-31 23:59:59", "9999-12-31T23:59:59"},
+      {"2024-02-29 12:00", "2024-02-29T12:00:00"},
+      // Refused as before.
+      {"24:00", nullptr},
+      {"09:60", nullptr},
+      {"09:00:60", nullptr},
+      {"09:00Z", nullptr},
+      {"2026-02-29 12:00", nullptr},
+      {"2026-02-30", nullptr},
+      {"2026-13-01 09:00", nullptr},
+      {"2026-00-10 09:00", nullptr},
+      {"0000-06-15 12:00", nullptr},
+      {"10000-01-01 00:00", nullptr},
+      {"2026-12-15T09:00+25:00", nullptr},
+      {"2026-12-15T09:00:00+0900", nullptr},
+      {"2026-12-15T09:30:15.250", nullptr},
+      {"2026-12-15T09:30:15.Z", nullptr},
+      {"2026-12-15 09:00 ", nullptr},
+      {"2026-12-15t09:00", nullptr},
+      {"", nullptr},
+      // Words for days, in the zone; in either case.
+      {"now", "2026-06-15T10:20:30Z"},
+      {"NOW", "2026-06-15T10:20:30Z"},
+      {"现在", "2026-06-15T10:20:30Z"},
+      {"today", "2026-06-15"},
+      {"Today", "2026-06-15"},
+      {"tomorrow", "2026-06-16"},
+      {"TOMORROW", "2026-06-16"},
+      {"yesterday", "2026-06-14"},
+      {"今天", "2026-06-15"},
+      {"明天", "2026-06-16"},
+      {"昨天", "2026-06-14"},
+      {"today 15:30", "2026-06-15T15:30:00"},
+      {"tomorrow 9am", "2026-06-16T09:00:00"},
+      {"yesterday 23:59:59", "2026-06-14T23:59:59"},
+      {"明天15:30", "2026-06-16T15:30:00"},
+      {"明天 15:30", "2026-06-16T15:30:00"},
+      {"昨天9时30分", "2026-06-14T09:30:00"},
+      {"tomorrow9am", nullptr},
+      {"tomorrow  9am", nullptr},
+      {"tomorrow 9", nullptr},
+      {"tomorrow 9am +08:00", nullptr},
+      {"tomorrow 15:30Z", nullptr},
+      {"now 9am", nullptr},
+      {"nowadays", nullptr},
+      {"today ", nullptr},
+      {"next Friday", nullptr},
+      {"Friday", nullptr},
+      {"noon", nullptr},
+      {"midnight", nullptr},
+      {"後天", nullptr},
+      {"后天", nullptr},
+      // Clock times: one digit of hours, a 12-hour clock, Chinese hours and minutes.
+      {"9:05", "2026-06-15T09:05:00"},
+      {"0:00", "2026-06-15T00:00:00"},
+      {"21:30", "2026-06-15T21:30:00"},
+      {"9am", "2026-06-15T09:00:00"},
+      {"9 am", "2026-06-15T09:00:00"},
+      {"9 AM", "2026-06-15T09:00:00"},
+      {"9Am", "2026-06-15T09:00:00"},
+      {"09am", "2026-06-15T09:00:00"},
+      {"9 a.m.", "2026-06-15T09:00:00"},
+      {"9 P.M.", "2026-06-15T21:00:00"},
+      {"9:30 pm", "2026-06-15T21:30:00"},
+      {"9:30pm", "2026-06-15T21:30:00"},
+      {"9:30:15 pm", "2026-06-15T21:30:15"},
+      {"1am", "2026-06-15T01:00:00"},
+      {"11:59 pm", "2026-06-15T23:59:00"},
+      {"12am", "2026-06-15T00:00:00"},
+      {"12:30 am", "2026-06-15T00:30:00"},
+      {"12pm", "2026-06-15T12:00:00"},
+      {"12:59:59 pm", "2026-06-15T12:59:59"},
+      {"15时", "2026-06-15T15:00:00"},
+      {"0时", "2026-06-15T00:00:00"},
+      {"15时30分", "2026-06-15T15:30:00"},
+      {"9时5分", "2026-06-15T09:05:00"},
+      {"15时30分20秒", "2026-06-15T15:30:20"},
+      {"9", nullptr},
+      {"09", nullptr},
+      {"930", nullptr},
+      {"009:00", nullptr},
+      {"9:5", nullptr},
+      {"9:005", nullptr},
+      {"9.30", nullptr},
+      {"9:60am", nullptr},
+      {"13pm", nullptr},
+      {"21:30 pm", nullptr},
+      {"0am", nullptr},
+      {"00am", nullptr},
+      {"0:30 am", nullptr},
+      {"9  am", nullptr},
+      {" 9am", nullptr},
+      {"9am ", nullptr},
+      {"9a", nullptr},
+      {"9a.m", nullptr},
+      {"9 a. m.", nullptr},
+      {"9 o'clock", nullptr},
+      {"9:30 pm.5Z", nullptr},
+      {"15时30", nullptr},
+      {"15时60分", nullptr},
+      {"15时30分20", nullptr},
+      {"9时半", nullptr},
+      {"15点30分", nullptr},
+      {"下午3时", nullptr},
+      {"24时", nullptr},
+      {"15:30Z", nullptr},
+      {"15:30 +08:00", nullptr},
+      // Dates with slashes and in Chinese, alone or before a clock time.
+      {"2027/02/17", "2027-02-17"},
+      {"2027/2/7", "2027-02-07"},
+      {"2027-2-7", "2027-02-07"},
+      {"2027年2月17日", "2027-02-17"},
+      {"2027年02月07日", "2027-02-07"},
+      {"2027/02/17 15:30", "2027-02-17T15:30:00"},
+      {"2027/02/17 9:30 pm", "2027-02-17T21:30:00"},
+      {"2027-02-17 12am", "2027-02-17T00:00:00"},
+      {"2027年2月17日 15:30", "2027-02-17T15:30:00"},
+      {"2027年2月17日15:30", "2027-02-17T15:30:00"},
+      {"2027年2月17日15时30分", "2027-02-17T15:30:00"},
+      {"0001/01/01", "0001-01-01"},
+      {"9999/12/31", "9999-12-31"},
+      {"2024/02/29", "2024-02-29"},
+      {"2000年2月29日", "2000-02-29"},
+      {"01/02/2027", nullptr},
+      {"02/01/27", nullptr},
+      {"1/2/2027", nullptr},
+      {"27/02/17", nullptr},
+      {"2027/13/01", nullptr},
+      {"2027/02/30", nullptr},
+      {"1900/02/29", nullptr},
+      {"0000/01/01", nullptr},
+      {"10000/01/01", nullptr},
+      {"2027/002/17", nullptr},
+      {"2027/02-17", nullptr},
+      {"2027.02.17", nullptr},
+      {"2027/02/17T15:30", nullptr},
+      {"2027/02/17 ", nullptr},
+      {"2027年2月17", nullptr},
+      {"2027年2月17号", nullptr},
+      {"2月17日", nullptr},
+      {"27年2月17日", nullptr},
+      {"2027年2月17日T15:30", nullptr},
+      // A space before the offset.
+      {"2027-02-17 15:30 +08:00", "2027-02-17T15:30:00+08:00"},
+      {"2027-02-17T15:30 Z", "2027-02-17T15:30:00Z"},
+      {"2027/02/17 9:30 pm +05:45", "2027-02-17T21:30:00+05:45"},
+      {"2027年2月17日15:30+08:00", "2027-02-17T15:30:00+08:00"},
+      {"2026-12-15T09:30:15.250 -03:30", "2026-12-15T09:30:15-03:30"},
+      {"2027-02-17 15:30  +08:00", nullptr},
+      {"2027-02-17 15:30 +0800", nullptr},
+      {"2027-02-17 15:30 +08", nullptr},
+      {"2027-02-17 15:30 UTC", nullptr},
+      {"2027-02-17 15:30 ", nullptr},
+      {"2027-02-17  15:30", nullptr},
+      {"2027-02-17 15:30 Z Z", nullptr},
+      // Digits and bytes of other kinds.
+      {"\xef\xbc\x99:30", nullptr},  // FULLWIDTH DIGIT NINE
+      {"2027\xe5\xb9\xb4"
+       "2\xe6\x9c\x88"
+       "17\xe6",
+       nullptr},  // 日 cut short
+      {"\xff\xfe", nullptr},
+      {"9am\xc2\xa0", nullptr},  // NO-BREAK SPACE
+  };
+  const auto& utc = zone("UTC");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Text);
+    auto t = readTimeText(row.Text);
+    if (row.Iso == nullptr) {
+      EXPECT_FALSE(t) << isoText(dated(*t, utc, kNow)).value_or("?");
+      continue;
+    }
+    ASSERT_TRUE(t);
+    auto fixed = dated(*t, utc, kNow);
+    auto iso = isoText(fixed);
+    ASSERT_TRUE(iso);
+    EXPECT_EQ(*iso, row.Iso);
+    // The ISO form reads back to the same time, and names the same instants.
+    auto again = readTimeText(*iso);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, fixed);
+    auto a = candidatesOf(*t, utc, kNow);
+    auto b = candidatesOf(*again, utc, kNow);
+    EXPECT_EQ(a.Earlier, b.Earlier);
+    EXPECT_EQ(a.Later, b.Later);
+  }
+}
+
+TEST(TimeText, NulsAndHugeTextsAreRefusedOrReadInOnePass) {
+  using namespace std::string_literals;
+  EXPECT_FALSE(readTimeText("9am\0"s));
+  EXPECT_FALSE(readTimeText("\0"s));
+  EXPECT_FALSE(readTimeText("2027-02-17\0 15:30"s));
+  EXPECT_FALSE(readTimeText(std::string(1000000, '9')));
+  EXPECT_FALSE(readTimeText("9:" + std::string(1000000, '0')));
+  EXPECT_FALSE(readTimeText(std::string(1000000, 'a')));
+  EXPECT_FALSE(readTimeText("today " + std::string(1000000, ' ')));
+  EXPECT_FALSE(readTimeText("2027年" + std::string(1000000, '\xe5')));
+  // A fraction of a second of any length was read before and still is, then dropped.
+  auto longFraction = readTimeText("2026-12-15T09:30:15." + std::string(1000000, '7') + "Z");
+  ASSERT_TRUE(longFraction);
+  EXPECT_EQ(isoText(*longFraction), "2026-12-15T09:30:15Z");
+}
+
+TEST(TimeText, EveryListedFormIsRead) {
+  ASSERT_FALSE(acceptedTimeForms().empty());
+  for (auto form : acceptedTimeForms()) {
+    SCOPED_TRACE(form);
+    EXPECT_TRUE(readTimeText(form));
+  }
+}
+
+// Today is the zone's: either side of the date line it is another date at the same instant, and
+// a day that a change of offset starts at 01:00 starts there. Expected instants as Python's
+// zoneinfo gives them (the first instant whose local date is that day).
+TEST(TimeText, DayWordsNameTheFirstInstantOfTheDayInTheZone) {
+  struct Row {
+    const char* Zone;
+    std::int64_t Now;
+    const char* Text;
+    std::int64_t Instant;
+  };
+  const Row rows[] = {
+      // 2026-06-01T12:00:00Z: already 02:00 on the 2nd in Kiritimati, 01:00 on the 1st in Pago
+      // Pago.
+      {"Pacific/Kiritimati", 1780315200, "today", 1780308000},      // 2026-06-02T00:00+14:00
+      {"Pacific/Kiritimati", 1780315200, "tomorrow", 1780394400},   // 2026-06-03T00:00+14:00
+      {"Pacific/Kiritimati", 1780315200, "yesterday", 1780221600},  // 2026-06-01T00:00+14:00
+      {"Pacific/Kiritimati", 1780315200, "tomorrow 9am", 1780426800},
+      {"Pacific/Pago_Pago", 1780315200, "today", 1780311600},      // 2026-06-01T00:00-11:00
+      {"Pacific/Pago_Pago", 1780315200, "明天", 1780398000},       // 2026-06-02T00:00-11:00
+      {"Pacific/Pago_Pago", 1780315200, "yesterday", 1780225200},  // 2026-05-31T00:00-11:00
+      {"Pacific/Pago_Pago", 1780315200, "now", 1780315200},
+      // 2018-11-04 began at 01:00 in Sao Paulo: midnight fell in the gap.
+      {"America/Sao_Paulo", 1541340000, "today", 1541300400},      // 2018-11-04T01:00-02:00
+      {"America/Sao_Paulo", 1541257200, "tomorrow", 1541300400},   // asked on the 3rd
+      {"America/Sao_Paulo", 1541426400, "yesterday", 1541300400},  // asked on the 5th
+      {"America/Sao_Paulo", 1541426400, "2018-11-04", 1541300400},
+      {"America/Sao_Paulo", 1541426400, "2018年11月4日", 1541300400},
+      {"America/Sao_Paulo", 1541340000, "tomorrow", 1541383200},   // 2018-11-05T00:00-02:00
+      {"America/Sao_Paulo", 1541340000, "yesterday", 1541214000},  // 2018-11-03T00:00-03:00
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.Zone) + " " + row.Text);
+    auto t = readTimeText(row.Text);
+    ASSERT_TRUE(t);
+    auto candidates = candidatesOf(*t, zone(row.Zone), row.Now);
+    EXPECT_EQ(candidates.Kind, zones::NamedZone::LocalKind::kUnique);
+    EXPECT_EQ(candidates.Earlier, row.Instant);
+    EXPECT_EQ(candidates.Later, row.Instant);
+  }
+  // 9999-12-31 has no tomorrow of four-digit years, and none is written.
+  auto tomorrow = readTimeText("tomorrow");
+  ASSERT_TRUE(tomorrow);
+  const auto& utc = zone("UTC");
+  constexpr std::int64_t kLastDay = 253402257600;  // 9999-12-31T12:00:00Z
+  EXPECT_FALSE(isoText(dated(*tomorrow, utc, kLastDay)));
+  EXPECT_FALSE(inFourDigitYears(utc, candidatesOf(*tomorrow, utc, kLastDay).Earlier));
+}
+
 Value request(Value source, Value time, Value target) {
   Object data;
   data.emplace("source_timezone", std::move(source));

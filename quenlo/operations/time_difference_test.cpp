@@ -32,6 +32,21 @@ OperationOutcome difference(const char* zone, const char* start, const char* end
   return handleTimeDifferenceRequest(Value(data));
 }
 
+// From today to tomorrow is one calendar day wherever it is asked, a 23-hour one included; a
+// second run if midnight passed between the two readings of now.
+TEST(TimeDifference, FromTodayToTomorrowIsOneDay) {
+  for (const char* zoneName : {"Pacific/Kiritimati", "Pacific/Pago_Pago", "America/Sao_Paulo"}) {
+    std::string duration;
+    for (int attempt = 0; attempt < 2 && duration != "P1D"; ++attempt) {
+      testing::CapturedLog log;
+      auto outcome = difference(zoneName, "today", "tomorrow");
+      ASSERT_TRUE(outcome.Success) << outcome.Message;
+      duration = *outcome.Result.AsObject()->at("duration").AsString();
+    }
+    EXPECT_EQ(duration, "P1D") << zoneName;
+  }
+}
+
 struct DifferenceCase {
   const char* Zone;
   const char* Start;

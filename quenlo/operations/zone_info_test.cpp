@@ -177,6 +177,22 @@ TEST(ZoneInfo, RefusesWhatItCannotRead) {
   EXPECT_EQ(handleZoneInfoRequest(Value(5.0)).Message, "数据格式无效");
 }
 
+// zone_info reads a day word at the moment it runs: its instant is its day's start there, on
+// either side of the date line and on a day that a change of offset starts at 01:00.
+TEST(ZoneInfo, DayWordsAreTheStartOfTheirDay) {
+  for (const char* zoneName : {"Pacific/Kiritimati", "Pacific/Pago_Pago", "America/Sao_Paulo"}) {
+    for (const char* word : {"today", "tomorrow", "yesterday", "今天", "明天", "昨天"}) {
+      SCOPED_TRACE(std::string(zoneName) + " " + word);
+      testing::CapturedLog log;
+      auto outcome = handleZoneInfoRequest(
+          Value(Object{{"timezone", Value(zoneName)}, {"time", Value(word)}}));
+      ASSERT_TRUE(outcome.Success) << outcome.Message;
+      const auto& result = *outcome.Result.AsObject();
+      EXPECT_EQ(result.at("datetime"), result.at("start_of_day"));
+    }
+  }
+}
+
 TEST(ZoneInfo, WithoutAZoneTellsOfTheServersOwn) {
   auto outcome = handleZoneInfoRequest(Value(Object{}));
   ASSERT_TRUE(outcome.Success) << outcome.Message;
