@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <variant>
 
 #include "operations/json_schema.hpp"
 #include "timefmt/moment.hpp"
@@ -56,6 +57,12 @@ json::Value timeAnswer(const zones::NamedZone& zone, const std::string& name,
   };
 }
 
+json::Value timeAnswer(const ZoneArgument& zone, std::int64_t instant) {
+  auto answer = timeAnswer(*zone.Zone, zone.Name, instant);
+  addResolvedFrom(std::get<json::Object>(answer.Held), zone);
+  return answer;
+}
+
 json::Value timeAnswerSchema() {
   return objectSchema(
       {{"datetime", typeSchema("string",
@@ -74,7 +81,8 @@ json::Value timeAnswerSchema() {
         typeSchema("string", "the local day of the week in English: Monday to Sunday")},
        {"iso_week", typeSchema("string",
                                "the ISO 8601 week of the local date, such as 2026-W24; the week "
-                               "belongs to the year of its Thursday")}},
+                               "belongs to the year of its Thursday")},
+       {"resolved_from", resolvedFromSchema()}},
       {"datetime", "timezone", "utc_offset", "is_dst", "timestamp", "day_of_week", "iso_week"});
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "json/value.hpp"
+#include "operations/zone_argument.hpp"
 #include "zones/zone_database.hpp"
 
 namespace quenlo {
@@ -13,6 +14,9 @@ namespace quenlo {
 // is_dst, timestamp (Unix seconds), day_of_week ("Monday"), iso_week ("2027-W01")}.
 [[nodiscard]] json::Value timeAnswer(const zones::NamedZone& zone, const std::string& name,
                                      std::int64_t instant);
+// The same in a zone argument's zone, with resolved_from when the argument's name was read by
+// more than its spelling.
+[[nodiscard]] json::Value timeAnswer(const ZoneArgument& zone, std::int64_t instant);
 
 // The JSON Schema of such a time.
 [[nodiscard]] json::Value timeAnswerSchema();

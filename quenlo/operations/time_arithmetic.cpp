@@ -111,10 +111,10 @@ OperationOutcome handleAddTimeRequest(const json::Value& data) {
   if (!added) {
     return fail(added.error());
   }
-  auto result = timeAnswer(*zone->Zone, zone->Name, added->Result);
+  auto result = timeAnswer(*zone, added->Result);
   logger.Info("时间计算请求处理完成",
               {log::text("result", *result.AsObject()->at("datetime").AsString())});
-  json::Object answer{{"start", timeAnswer(*zone->Zone, zone->Name, *start)},
+  json::Object answer{{"start", timeAnswer(*zone, *start)},
                       {"result", std::move(result)},
                       {"duration", durationText(*duration)}};
   return {std::move(answer), std::string(kAddSucceeded), true};

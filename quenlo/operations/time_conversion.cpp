@@ -43,8 +43,9 @@ constexpr std::int64_t kFirstYear = 1;
 constexpr std::int64_t kLastYear = 9999;
 
 // The instant as seen in `zone`; nullopt when its local year there has no four digits.
-std::optional<Side> describe(const zones::NamedZone& zone, const std::string& name,
-                             std::int64_t instant) {
+std::optional<Side> describe(const ZoneArgument& argument, std::int64_t instant) {
+  const auto& zone = *argument.Zone;
+  const auto& name = argument.Name;
   timefmt::Moment moment{.Seconds = instant, .Zone = &zone};
   auto year = std::int64_t{timefmt::calendarOf(moment).tm_year} + 1900;
   if (year < kFirstYear || year > kLastYear) {
@@ -61,6 +62,7 @@ std::optional<Side> describe(const zones::NamedZone& zone, const std::string& na
                                {"utc_offset", offset}})
                      .Value;
   side.Object.emplace("timezone", name);
+  addResolvedFrom(side.Object, argument);
   side.Object.emplace("datetime", std::move(datetime));
   side.Object.emplace("utc_offset", std::move(offset));
   side.Object.emplace("is_dst", state.IsDst);
@@ -85,8 +87,14 @@ OperationOutcome handleConvertTimeRequest(const json::Value& data) {
   };
   auto source = readZoneArgument(*object, "source_timezone");
   auto target = readZoneArgument(*object, "target_timezone");
-  // Both zones must be named: there is no default side to a conversion.
-  if (!source || !target || !source->Given || !target->Given) {
+  // Both zones must be named: there is no default side to a conversion. A name of several
+  // zones says so.
+  for (const auto* side : {&source, &target}) {
+    if (!*side) {
+      return fail(side->error());
+    }
+  }
+  if (!source->Given || !target->Given) {
     return fail(make_error_code(Errc::kUnknownTimeZone));
   }
   auto parsed = readTimeText(timeText);
@@ -99,8 +107,8 @@ OperationOutcome handleConvertTimeRequest(const json::Value& data) {
   }
   // A repeated local time is taken at its first occurrence, the earlier instant.
   auto instant = candidates.Earlier;
-  auto from = describe(*source->Zone, source->Name, instant);
-  auto to = describe(*target->Zone, target->Name, instant);
+  auto from = describe(*source, instant);
+  auto to = describe(*target, instant);
   if (!from || !to) {
     return fail(make_error_code(Errc::kInvalidTime));
   }

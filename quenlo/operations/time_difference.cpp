@@ -103,8 +103,8 @@ OperationOutcome handleTimeDifferenceRequest(const json::Value& data) {
   }
   auto text = durationText(*d);
   logger.Info("时间差计算请求处理完成", {log::text("duration", text)});
-  json::Object answer{{"start", timeAnswer(z, zone->Name, *start)},
-                      {"end", timeAnswer(z, zone->Name, *end)},
+  json::Object answer{{"start", timeAnswer(*zone, *start)},
+                      {"end", timeAnswer(*zone, *end)},
                       {"duration", text},
                       {"years", d->Years},
                       {"months", d->Months},

@@ -83,6 +83,7 @@ OperationOutcome handleGetCurrentTimeRequest(const json::Value& data) {
                                      {"timezone", zone->Zone->Name()},
                                      {"utc_offset", offset}})});
     result.emplace("timezone", zone->Name);
+    addResolvedFrom(result, *zone);
     result.emplace("utc_offset", std::move(offset));
     result.emplace("is_dst", isDst);
   } else {
@@ -118,7 +119,8 @@ OperationOutcome handleSubscribeTimeStreamRequest(const json::Value& data, std::
   }
   auto moment = timefmt::Moment::Now();
   auto streamID = "time-stream-" + timefmt::compactLocalStamp(moment);
-  // The address carries the stream's parameters, so that following it gives this stream.
+  // The address carries the stream's parameters, so that following it gives this stream: the
+  // zone by the name answers give it, which the stream resolves to the same zone.
   std::string address = "http://" + std::string(host) + "/sse";
   address += "?interval=" + std::to_string(interval);
   if (zone->Given) {
@@ -135,6 +137,7 @@ OperationOutcome handleSubscribeTimeStreamRequest(const json::Value& data, std::
   result.emplace("description", std::string(kStreamDescription));
   if (zone->Given) {
     result.emplace("timezone", zone->Name);
+    addResolvedFrom(result, *zone);
   }
   logger.Info("时间流订阅成功", {log::text("stream_id", streamID)});
   return {std::move(result), std::string(kSubscribeSucceeded), true};

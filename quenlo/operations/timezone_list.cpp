@@ -1,9 +1,13 @@
 #include "operations/timezone_list.hpp"
 
+#include <algorithm>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "log/logger.hpp"
+#include "names/zone_facts.hpp"
+#include "names/zone_resolver.hpp"
 #include "operations/json_schema.hpp"
 #include "timefmt/moment.hpp"
 #include "timefmt/time_format.hpp"
@@ -24,11 +28,14 @@ std::string lowerWithBlanks(std::string_view text) {
   return out;
 }
 
-// A zone of the list, and its name as a query reads it.
+// A zone of the list, its name as a query reads it, and what the list says of it beside its
+// offset: the zone a link stands for and the countries that use it.
 struct ListedZone {
   std::string_view Name;
   std::string Key;
   const zones::NamedZone* Zone = nullptr;
+  std::string Canonical;
+  json::Array CountryCodes;
 };
 
 const std::vector<ListedZone>& listedZones() {
@@ -36,7 +43,10 @@ const std::vector<ListedZone>& listedZones() {
     std::vector<ListedZone> listed;
     for (auto name : zones::zoneNameList()) {
       if (const auto* zone = zones::findZone(name)) {
-        listed.push_back({name, lowerWithBlanks(name), zone});
+        auto facts = names::zoneFacts(name);
+        json::Array codes(facts.CountryCodes.begin(), facts.CountryCodes.end());
+        listed.push_back(
+            {name, lowerWithBlanks(name), zone, std::move(facts.Canonical), std::move(codes)});
       }
     }
     return listed;
@@ -68,10 +78,35 @@ const json::Array& entriesAt(std::int64_t second) {
     entry.emplace("utc_offset", timefmt::utcOffsetText(state.OffsetSeconds));
     entry.emplace("is_dst", state.IsDst);
     entry.emplace("abbreviation", std::string(state.Abbreviation));
+    entry.emplace("canonical", zone.Canonical);
+    entry.emplace("country_codes", zone.CountryCodes);
     entries.emplace_back(std::move(entry));
   }
   kept = ListOfSecond{second, std::move(entries)};
   return kept.Entries;
+}
+
+// The entries of the zones a query names as a country, a city, an abbreviation, a Windows or a
+// localized name ("india", "beijing", "中国", "jst"), zones before links, each with what the query
+// matched; `shown` marks them, for the search of the names that follows.
+void addNamedZones(std::string_view query, const json::Array& entries, json::Array& zones,
+                   std::vector<bool>& shown) {
+  const auto& listed = listedZones();
+  for (const auto& match : names::zonesNamed(query)) {
+    auto at = std::lower_bound(
+        listed.begin(), listed.end(), match.Zone->Name(),
+        [](const ListedZone& zone, const std::string& name) { return zone.Name < name; });
+    if (at == listed.end() || at->Name != match.Zone->Name()) {
+      continue;
+    }
+    auto i = static_cast<std::size_t>(at - listed.begin());
+    auto entry = entries[i];
+    std::get<json::Object>(entry.Held)
+        .emplace("matched", json::Object{{"by", std::string(names::foundText(match.By))},
+                                         {"match", match.Match}});
+    zones.push_back(std::move(entry));
+    shown[i] = true;
+  }
 }
 
 }  // namespace
@@ -97,8 +132,10 @@ OperationOutcome handleListTimezonesRequest(const json::Value& data) {
     zones = entries;
   } else {
     const auto& listed = listedZones();
+    std::vector<bool> shown(listed.size());
+    addNamedZones(*query, entries, zones, shown);
     for (std::size_t i = 0; i < listed.size(); ++i) {
-      if (listed[i].Key.find(wanted) != std::string::npos) {
+      if (!shown[i] && listed[i].Key.find(wanted) != std::string::npos) {
         zones.push_back(entries[i]);
       }
     }
@@ -115,13 +152,29 @@ json::Value timezoneListSchema() {
       {{"timezone", typeSchema("string", "the zone's IANA name, which the other tools take")},
        {"utc_offset", typeSchema("string", "its offset from UTC now, +HH:MM or -HH:MM")},
        {"is_dst", typeSchema("boolean", "whether daylight saving time is in effect there now")},
-       {"abbreviation", typeSchema("string", "its abbreviation now, such as CET or +0545")}},
-      {"timezone", "utc_offset", "is_dst", "abbreviation"});
+       {"abbreviation", typeSchema("string", "its abbreviation now, such as CET or +0545")},
+       {"canonical", typeSchema("string",
+                                "the zone itself, or the zone a link stands for: "
+                                "America/New_York for US/Eastern")},
+       {"country_codes",
+        described(json::Object{{"type", "array"}, {"items", typeSchema("string", "ISO 3166")}},
+                  "the countries that use it, ISO 3166 codes (none for Etc/ zones)")},
+       {"matched", described(objectSchema({{"by", typeSchema("string",
+                                                             "country, city, "
+                                                             "abbreviation, windows or "
+                                                             "localized_name")},
+                                           {"match", typeSchema("string", "the name matched")}},
+                                          {"by", "match"}),
+                             "what the query matched when it named the zone other than by its "
+                             "IANA name (India, Beijing, JST); absent otherwise")}},
+      {"timezone", "utc_offset", "is_dst", "abbreviation", "canonical", "country_codes"});
   return objectSchema(
       {{"count", typeSchema("integer", "how many zones are listed")},
        {"timezones", described(json::Object{{"type", "array"}, {"items", entry}},
-                               "the zones whose names hold the query (every zone without one), in "
-                               "the order of their names")}},
+                               "the zones a query names as a country, city, abbreviation, Windows "
+                               "or localized name first, zones before links; then those whose "
+                               "names hold the query (every zone without one), in the order of "
+                               "their names")}},
       {"count", "timezones"});
 }
 

@@ -7,8 +7,10 @@
 namespace quenlo {
 
 // list_timezones: the database's zone names that every zone argument takes, in code point order,
-// with what each says now; data.query, when given, keeps the names that hold it, case ignored
-// and "_" read as a blank.
+// with what each says now, the zone each is or links to and its countries; data.query, when
+// given, lists first the zones it names as a country, a city, an abbreviation, a Windows or a
+// localized name (zones before links, each with what it matched), then the names that hold it,
+// case ignored and "_" read as a blank.
 [[nodiscard]] OperationOutcome handleListTimezonesRequest(const json::Value& data);
 
 // json Schema of the answer.

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <latch>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,6 +99,55 @@ TEST(ListTimezones, ListsEveryNameTheZoneArgumentsTakeInCodePointOrder) {
             "时区列表查询失败: 无效的选项");
 }
 
+// What the list says of a name beside its offset, from the database's own files, read here: the
+// zone a link stands for (tzdata.zi's "L" lines), and its countries: zone.tab's for the name, else
+// for the zone it links to.
+struct Facts {
+  std::map<std::string, std::string> Links;
+  std::map<std::string, json::Array> Countries;
+};
+
+const Facts& databaseFacts() {
+  static const Facts kFacts = [] {
+    Facts facts;
+    std::ifstream source("/usr/share/zoneinfo/tzdata.zi");
+    std::string line;
+    while (std::getline(source, line)) {
+      std::istringstream fields(line);
+      std::string kind, target, link;
+      fields >> kind >> target >> link;
+      if (kind == "L") {
+        facts.Links[link] = target;
+      }
+    }
+    std::ifstream table("/usr/share/zoneinfo/zone.tab");
+    while (std::getline(table, line)) {
+      std::istringstream fields(line);
+      std::string code, coordinates, name;
+      fields >> code >> coordinates >> name;
+      if (!code.empty() && code[0] != '#') {
+        facts.Countries[name].emplace_back(code);
+      }
+    }
+    return facts;
+  }();
+  return kFacts;
+}
+
+std::string canonicalOf(std::string_view name) {
+  auto it = databaseFacts().Links.find(std::string(name));
+  return it == databaseFacts().Links.end() ? std::string(name) : it->second;
+}
+
+json::Array countriesOf(std::string_view name) {
+  const auto& countries = databaseFacts().Countries;
+  auto it = countries.find(std::string(name));
+  if (it == countries.end()) {
+    it = countries.find(canonicalOf(name));
+  }
+  return it == countries.end() ? json::Array{} : it->second;
+}
+
 // The answer for `second`, each entry from the zone itself: the names that hold `query` (case
 // ignored, "_" read as a blank), every name when it is empty.
 Value expectedList(std::int64_t second, std::string_view query) {
@@ -116,7 +168,9 @@ Value expectedList(std::int64_t second, std::string_view query) {
     entries.emplace_back(Object{{"timezone", std::string(name)},
                                 {"utc_offset", zones::reference::offsetText(state.OffsetSeconds)},
                                 {"is_dst", state.IsDst},
-                                {"abbreviation", std::string(state.Abbreviation)}});
+                                {"abbreviation", std::string(state.Abbreviation)},
+                                {"canonical", canonicalOf(name)},
+                                {"country_codes", countriesOf(name)}});
   }
   auto count = static_cast<std::int64_t>(entries.size());
   return Object{{"count", count}, {"timezones", std::move(entries)}};
@@ -124,9 +178,61 @@ Value expectedList(std::int64_t second, std::string_view query) {
 
 // Threads that ask at once, each keeping its own list of the second, all get the list of the
 // second they asked in, with or without a query, whether they built it or kept it.
+// A query that names zones as a country, a city, an abbreviation, a Windows or a localized name
+// lists them first, zones before links, each saying what it matched; then the names that hold
+// the query. Every entry says which zone it is or links to, and its countries.
+TEST(ListTimezones, NamesOtherThanTheDatabasesListTheirZonesFirst) {
+  testing::CapturedLog log;
+  struct Case {
+    const char* Query;
+    std::vector<std::string> First;  // the first entries, in order
+    const char* By;                  // their matched.by; nullptr: no entry matched
+  };
+  const Case cases[] = {
+      {"india", {"Asia/Kolkata"}, "country"},
+      {"中国", {"Asia/Shanghai", "Asia/Urumqi"}, "country"},
+      {"beijing", {"Asia/Shanghai"}, "city"},
+      {"jst", {"Asia/Tokyo"}, "abbreviation"},
+      {"China Standard Time", {"Asia/Shanghai"}, "windows"},
+      {"北美太平洋时间", {"America/Los_Angeles"}, "localized_name"},
+      {"europe/ber", {"Europe/Berlin"}, nullptr},
+      {"AMERICA/NEW_Y", {"America/New_York"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Query);
+    auto answer = handleListTimezonesRequest(Value(Object{{"query", Value(c.Query)}}));
+    ASSERT_TRUE(answer.Success);
+    const auto& entries = arrayOf(resultOf(answer).at("timezones"));
+    ASSERT_GE(entries.size(), c.First.size());
+    EXPECT_EQ(*resultOf(answer).at("count").AsInt(), static_cast<std::int64_t>(entries.size()));
+    for (std::size_t i = 0; i < c.First.size(); ++i) {
+      EXPECT_EQ(text(*entries[i].AsObject(), "timezone"), c.First[i]);
+    }
+    bool matching = true, canonicalOnly = true;
+    for (const auto& entry : entries) {
+      const auto& object = *entry.AsObject();
+      auto name = text(object, "timezone");
+      EXPECT_EQ(text(object, "canonical"), canonicalOf(name)) << name;
+      EXPECT_EQ(object.at("country_codes"), Value(countriesOf(name))) << name;
+      auto matched = object.find("matched");
+      if (matched == object.end()) {
+        matching = false;
+        continue;
+      }
+      ASSERT_NE(c.By, nullptr) << name;
+      EXPECT_TRUE(matching) << name << ": a matched entry after one found by its name";
+      EXPECT_EQ(text(*matched->second.AsObject(), "by"), c.By) << name;
+      EXPECT_FALSE(text(*matched->second.AsObject(), "match").empty()) << name;
+      bool link = canonicalOf(name) != name;
+      EXPECT_TRUE(canonicalOnly || link) << name << ": a zone after a link";
+      canonicalOnly = canonicalOnly && !link;
+    }
+  }
+}
+
 TEST(ListTimezones, ThreadsAskingAtOnceGetTheListOfTheSecond) {
   constexpr int kThreads = 16;
-  const std::string queries[] = {"", "america", "", "NEW_YORK", "europe/l"};
+  const std::string queries[] = {"", "america", "", "AMERICA/NEW_Y", "europe/l"};
   constexpr auto kAsked = std::size(queries);
   testing::CapturedLog log;
   std::vector<std::vector<OperationOutcome>> answers(kThreads);

@@ -85,6 +85,7 @@ OperationOutcome handleZoneInfoRequest(const json::Value& data) {
       {"next_transition", transition(z, z.NextTransition(*instant))},
       {"database_version", std::string(zones::databaseVersion())},
   };
+  addResolvedFrom(result, *zone);
   return {std::move(result), std::string(kZoneInfoSucceeded), true};
 }
 
@@ -128,6 +129,7 @@ json::Value zoneInfoSchema() {
         described(change,
                   "the next change of the zone's offset after the instant; null when none is "
                   "known (a fixed offset, a zone that no longer changes)")},
+       {"resolved_from", resolvedFromSchema()},
        {"database_version",
         typeSchema("string",
                    "the version of the IANA time zone database answering, such as 2026a")}},
