@@ -13,6 +13,26 @@ namespace {
 constexpr std::string_view kInvalidBody = "无效的请求体";
 constexpr std::string_view kUnsupportedType = "不支持的请求类型";
 
+// Pages of any origin may call the endpoint, as they may open the event stream: it only reads
+// the clock, and no cookie or session of anyone's is involved.
+constexpr std::string_view kAnyOrigin = "*";
+// How long a browser may keep a preflight's answer: two hours, the most Chromium keeps.
+constexpr std::string_view kPreflightMaxAge = "7200";
+
+// A browser asks before a page's POST of JSON: OPTIONS naming the method it wants.
+bool isPreflight(const http::Request& r) {
+  return r.Method() == "OPTIONS" && r.Fields().Get("Access-Control-Request-Method").has_value();
+}
+
+void answerPreflight(http::ResponseWriter& w) {
+  auto& h = w.Header();
+  h.Set("Access-Control-Allow-Origin", kAnyOrigin);
+  h.Set("Access-Control-Allow-Methods", "POST");
+  h.Set("Access-Control-Allow-Headers", "Content-Type");
+  h.Set("Access-Control-Max-Age", kPreflightMaxAge);
+  w.WriteHeader(204);
+}
+
 // The operation a request names, when there is one, and what it gave.
 struct Dispatched {
   const Operation* Ran = nullptr;
@@ -47,6 +67,13 @@ boost::asio::awaitable<bool> readEnvelope(http::Request& r, EnvelopeReader& read
 
 boost::asio::awaitable<void> handleSubmit(http::ResponseWriter& w, http::Request& r,
                                           std::string_view streamHost) {
+  // A preflight runs no operation: no identifier, no records.
+  if (isPreflight(r)) {
+    answerPreflight(w);
+    co_return;
+  }
+  // Every answer, a refusal of the body included, may be read by the page that asked.
+  w.Header().Set("Access-Control-Allow-Origin", kAnyOrigin);
   auto requestID = http::valueOrAbort(newRequestId());
   auto& logger = log::defaultLogger();
   logger.Info("处理MCP提交请求", {log::text("request_id", requestID)});

@@ -208,6 +208,75 @@ TEST_F(SubmitTest, SameRequestIdentifierInRepliesAndRecords) {
   EXPECT_EQ(records[3], "level=INFO msg=MCP提交请求处理完成 request_id=" + id);
 }
 
+// A page of another origin reads every answer: successes, failures and refusals of the body.
+TEST_F(SubmitTest, EveryAnswerAllowsAnyOrigin) {
+  TestServer server(shortLimits(), router_.AsHandler());
+  struct Row {
+    const char* Method;
+    std::string Body;
+    int Status;
+  };
+  const Row rows[] = {
+      {"POST", R"({"type":"get_current_time","data":{}})", 200},
+      {"POST", R"({"type":"get_current_time","data":{"timezone":"Mars/Olympus"}})", 200},
+      {"POST", R"({"type":"no_such_type"})", 200},
+      {"POST", "{\"type\":", 400},
+      {"POST", "", 400},
+      {"HEAD", "", 400},
+      {"OPTIONS", "", 400},  // not a preflight: the answer of any other method
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.Method) + " " + row.Body);
+    auto r = Post(server, row.Body, row.Method);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Status, row.Status);
+    EXPECT_EQ(r->Header("access-control-allow-origin"), "*");
+    EXPECT_FALSE(r->HasHeader("access-control-allow-methods"));
+  }
+}
+
+// A browser's preflight gets what lets a page POST JSON, and runs nothing; the connection goes
+// on to the request itself.
+TEST_F(SubmitTest, AnswersAPreflightWith204AndRunsNothing) {
+  TestServer server(shortLimits(), router_.AsHandler());
+  struct Row {
+    const char* Fields;
+  };
+  const Row rows[] = {
+      {"Origin: http://127.0.0.1:5173\r\nAccess-Control-Request-Method: POST\r\n"
+       "Access-Control-Request-Headers: content-type\r\n"},
+      {"Origin: https://example.org\r\naccess-control-request-method: POST\r\n"},
+      {"Access-Control-Request-Method: PUT\r\n"},  // the browser refuses what is not allowed
+      {"Origin: null\r\nAccess-Control-Request-Method:\r\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Fields);
+    RawConnection conn(server.Port());
+    conn.Send(std::string("OPTIONS /mcp/v1/submit HTTP/1.1\r\nHost: t\r\n") + row.Fields + "\r\n");
+    auto r = conn.ReadResponse();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Status, 204);
+    EXPECT_EQ(r->Body, "");
+    EXPECT_EQ(r->Header("access-control-allow-origin"), "*");
+    EXPECT_EQ(r->Header("access-control-allow-methods"), "POST");
+    EXPECT_EQ(r->Header("access-control-allow-headers"), "Content-Type");
+    EXPECT_GT(std::stoi(r->Header("access-control-max-age")), 0);
+    EXPECT_FALSE(r->HasHeader("content-length"));
+    const std::string body = R"({"type":"get_current_time","data":{}})";
+    conn.Send(
+        "POST /mcp/v1/submit HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body);
+    auto then = conn.ReadResponse();
+    ASSERT_TRUE(then);
+    EXPECT_EQ(then->Status, 200);
+    EXPECT_EQ(boost::json::parse(then->Body).as_object()["success"], true);
+  }
+  // The four records of each request, none of a preflight.
+  log_.AwaitRecords(4 * std::size(rows));
+  EXPECT_EQ(log_.Records().size(), 4 * std::size(rows));
+}
+
 TEST_F(SubmitTest, AFailingRandomSourceAbortsTheRequest) {
   TestServer server(shortLimits(), router_.AsHandler());
   setUuidSourceFailing(true);
