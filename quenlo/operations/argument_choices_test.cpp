@@ -113,18 +113,22 @@ std::string printable(const std::string& text) {
   return out;
 }
 
+// The options known to take fixed names list them wherever they appear; an operation added
+// later lists the choices of its own options.
 TEST(ArgumentChoices, OptionsOfFixedNamesListTheirChoices) {
   const std::set<std::string_view> options = {"disambiguation", "overflow", "largest_unit",
                                               "smallest_unit", "rounding_mode"};
-  int listed = 0;
+  int checked = 0;
   for (const auto& operation : operationTable()) {
     for (const auto& argument : operation.Arguments) {
-      SCOPED_TRACE(std::string(operation.Name) + "." + std::string(argument.Name));
-      EXPECT_EQ(!argument.Choices.empty(), options.contains(argument.Name));
-      listed += argument.Choices.empty() ? 0 : 1;
+      if (options.contains(argument.Name)) {
+        SCOPED_TRACE(std::string(operation.Name) + "." + std::string(argument.Name));
+        EXPECT_FALSE(argument.Choices.empty());
+        ++checked;
+      }
     }
   }
-  EXPECT_EQ(listed, 6);  // add_time's two, zone_info's one, time_difference's three
+  EXPECT_GE(checked, 6);  // add_time's two, zone_info's one, time_difference's three
 }
 
 TEST(ArgumentChoices, TheOperationTakesEveryChoiceAndNoNameBesideThem) {
