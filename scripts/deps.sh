@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config tzdata ca-certificates
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
   libutf8proc-dev libcurl4-openssl-dev libgtest-dev libbenchmark-dev libabsl-dev libicu-dev
-  dpkg-dev systemd)
+  libnova-dev dpkg-dev systemd)
 if [ "${1:-}" = "--package" ]; then
   packages+=(debhelper lintian)
 fi

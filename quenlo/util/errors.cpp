@@ -23,6 +23,8 @@ class Category final : public boost::system::error_category {
       case Errc::kInvalidDuration: return "无效的时长";
       case Errc::kNonexistentDate: return "日期不存在";
       case Errc::kAmbiguousTimeZone: return "时区名称有歧义";
+      case Errc::kCalendarOutOfRange: return "超出农历计算范围";
+      case Errc::kMissingLeapMonth: return "该年没有这个闰月";
     }
     return "unknown error";
   }

@@ -20,6 +20,8 @@ enum class Errc {
   kInvalidDuration,       // a duration that cannot be read, or holds a part of a second
   kNonexistentDate,       // a date that calendar arithmetic with overflow "reject" cannot make
   kAmbiguousTimeZone,     // a zone name that stands for zones of different offsets now
+  kCalendarOutOfRange,    // a day or year beyond those the Chinese calendar is computed for
+  kMissingLeapMonth,      // a leap month of the Chinese calendar that its year does not have
 };
 
 const boost::system::error_category& errorCategory();
