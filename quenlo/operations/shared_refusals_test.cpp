@@ -35,6 +35,10 @@ const std::map<std::string_view, Value>& acceptedValues() {
       {"smallest_unit", Value("days")},
       {"rounding_mode", Value("halfExpand")},
       {"query", Value("asia")},
+      {"year", Value(std::int64_t{2027})},
+      {"date", Value("2027-02-14")},
+      {"days", Value(std::int64_t{3})},
+      {"country", Value("CN")},
   };
   return kValues;
 }
@@ -42,7 +46,8 @@ const std::map<std::string_view, Value>& acceptedValues() {
 // Arguments that choose among fixed names: any other name, or a value that is not text, is an
 // invalid option.
 const std::set<std::string_view> kOptions = {"disambiguation", "overflow",      "largest_unit",
-                                             "smallest_unit",  "rounding_mode", "query"};
+                                             "smallest_unit",  "rounding_mode", "query",
+                                             "country"};
 
 bool namesAZone(std::string_view argument) { return argument.ends_with("timezone"); }
 
