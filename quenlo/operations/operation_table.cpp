@@ -4,13 +4,12 @@
 #include <limits>
 
 #include "metrics/counters.hpp"
-#include "operations/chinese_holidays.hpp"
 #include "operations/json_schema.hpp"
 #include "operations/time_arithmetic.hpp"
 #include "operations/time_conversion.hpp"
 #include "operations/time_difference.hpp"
 #include "operations/timezone_list.hpp"
-#include "operations/workdays.hpp"
+#include "operations/zone_argument.hpp"
 #include "operations/zone_info.hpp"
 
 namespace quenlo {
@@ -44,7 +43,9 @@ constexpr Argument kConvertTimeArguments[] = {
     {"source_timezone", ArgumentType::kString, true,
      "IANA time zone name (Asia/Tokyo) or fixed offset (+05:30) the time is given in"},
     {"time", ArgumentType::kString, true,
-     "HH:MM[:SS] (today there), YYYY-MM-DD HH:MM[:SS], or RFC 3339 with Z or an offset"},
+     "the time in the source zone: 2026-06-15 15:30, 2026/06/15 9:30 pm, 2026年6月15日 15:30, "
+     "2026-06-15 (the start of that day), 15:30 or 9am (today there), now, today, tomorrow 9am; "
+     "or RFC 3339 with Z or an offset (2026-06-15T15:30:00+08:00), which fixes the instant"},
     {"target_timezone", ArgumentType::kString, true,
      "IANA time zone name (Europe/Paris) or fixed offset (-03:00) to convert to"},
 };
@@ -60,25 +61,28 @@ constexpr Argument kZoneInfoArguments[] = {
      "IANA time zone name such as America/New_York, or a fixed UTC offset such as -03:00; the "
      "server's own zone when absent"},
     {"time", ArgumentType::kString, false,
-     "the instant to ask about: 2026-06-15 (the start of that day there), 2026-06-15 12:00, "
-     "2026-06-15T12:00:00, 12:00 (today there), or RFC 3339 such as 2026-06-15T12:00:00Z or "
-     "2026-06-15T12:00:00+02:00; now when absent"},
+     "the instant to ask about: 2026-06-15 12:00, 2026/06/15 9:30 pm, 2026年6月15日 12:00, "
+     "2026-06-15 (the start of that day there), 12:00 or 9am (today there), now, today, "
+     "tomorrow 9am, or RFC 3339 such as 2026-06-15T12:00:00Z or 2026-06-15T12:00:00+02:00; now "
+     "when absent"},
     {"disambiguation", ArgumentType::kString, false,
      "how to read a wall-clock time that a change of offset skips or repeats: compatible (the "
      "default: forward by the gap, the earlier of a repeat), earlier, later or reject",
      kDisambiguations},
 };
 constexpr std::string_view kTimeHelp =
-    "2026-06-15 (the start of that day there), 2026-06-15 12:00, 2026-06-15T12:00:00, 12:00 "
-    "(today there), or RFC 3339 such as 2026-06-15T12:00:00Z or 2026-06-15T12:00:00+02:00; now "
-    "when absent";
+    "2026-06-15 12:00, 2026-06-15T12:00:00, 2026/06/15 9:30 pm, 2026年6月15日 12:00, 2026-06-15 "
+    "(the start of that day there), 12:00 or 9am (today there), now, today, tomorrow 9am, "
+    "yesterday, or RFC 3339 such as 2026-06-15T12:00:00Z or 2026-06-15T12:00:00+02:00; now when "
+    "absent";
 constexpr std::string_view kDisambiguationHelp =
     "how to read a wall-clock time that a change of offset skips or repeats: compatible (the "
     "default: forward by the gap, the earlier of a repeat), earlier, later or reject";
 constexpr Argument kAddTimeArguments[] = {
     {"duration", ArgumentType::kString, true,
      "ISO 8601 duration as Temporal reads it: P90D, P1M, P1Y2M3W4DT5H6M7S, PT1.5H, -P1D "
-     "(subtracts); whole seconds"},
+     "(subtracts); or in words, units largest first: 90 days, 1h30m, 2 weeks, 1 year 2 months, "
+     "1.5 hours, -2 days, 2小时30分钟 (months are mo or month, m is minutes); whole seconds"},
     {"time", ArgumentType::kString, false, kTimeHelp},
     {"timezone", ArgumentType::kString, false,
      "IANA time zone name such as Europe/Paris, or a fixed UTC offset such as +05:30, whose "
@@ -128,7 +132,8 @@ json::Value currentTimeOutput() {
                                  "when the request names a zone")},
        {"is_dst", typeSchema("boolean",
                              "whether daylight saving time is in effect there now; present only "
-                             "when the request names a zone")}},
+                             "when the request names a zone")},
+       {"resolved_from", resolvedFromSchema()}},
       {"current_time", "timestamp"});
 }
 
@@ -140,7 +145,8 @@ json::Value convertTimeOutput() {
                                "at UTC)")},
        {"utc_offset",
         typeSchema("string", "the zone's offset from UTC at that instant, +HH:MM or -HH:MM")},
-       {"is_dst", typeSchema("boolean", "whether daylight saving time is in effect there then")}},
+       {"is_dst", typeSchema("boolean", "whether daylight saving time is in effect there then")},
+       {"resolved_from", resolvedFromSchema()}},
       {"timezone", "datetime", "utc_offset", "is_dst"});
   return objectSchema(
       {{"source", described(side, "the time as given, in the source zone")},
@@ -164,7 +170,8 @@ json::Value subscribeOutput() {
        {"description", typeSchema("string", "what to do with the address, for people, in Chinese")},
        {"timezone", typeSchema("string",
                                "the zone of the updates, by its IANA name or fixed offset; "
-                               "present only when the request names a zone")}},
+                               "present only when the request names a zone")},
+       {"resolved_from", resolvedFromSchema()}},
       {"stream_id", "sse_url", "interval", "format", "description"});
 }
 
@@ -188,51 +195,6 @@ OperationOutcome runListTimezones(const json::Value& data, const OperationContex
 }
 OperationOutcome runSubscribe(const json::Value& data, const OperationContext& context) {
   return handleSubscribeTimeStreamRequest(data, context.StreamHost);
-}
-
-// The holiday and working-day operations.
-constexpr std::string_view kCountryHelp =
-    "ISO 3166-1 code of the country whose working days are counted: CN (the default) by the "
-    "State Council's holiday arrangements; any other code counts Monday to Friday, knowing no "
-    "holidays there";
-constexpr std::string_view kDateHelp =
-    "YYYY-MM-DD such as 2027-02-14 (also 2027/2/14, 2027年2月14日; a time of day after the date "
-    "is ignored), or today, tomorrow, yesterday (in China's time for CN)";
-constexpr Argument kChineseHolidaysArguments[] = {
-    {"year", ArgumentType::kInteger, true, "the year, such as 2027 (1-9999)"},
-};
-constexpr Argument kIsWorkdayArguments[] = {
-    {"date", ArgumentType::kString, true, kDateHelp},
-    {"country", ArgumentType::kString, false, kCountryHelp},
-};
-constexpr Argument kAddWorkdaysArguments[] = {
-    {"date", ArgumentType::kString, true, kDateHelp},
-    {"days", ArgumentType::kInteger, true,
-     "working days to add: 5 (the fifth working day after date, which is not counted itself), "
-     "-3 (back), 0 (date itself)"},
-    {"country", ArgumentType::kString, false, kCountryHelp},
-};
-constexpr Argument kCountWorkdaysArguments[] = {
-    {"start", ArgumentType::kString, true,
-     "the first day counted (counted itself): 2027-02-01; the same forms as end"},
-    {"end", ArgumentType::kString, true,
-     "the day the count stops at, not counted itself ([start, end)): 2027-02-15 (also "
-     "2027/2/15, 2027年2月15日; a time of day after the date is ignored), or today, tomorrow, "
-     "yesterday (in China's time for CN)"},
-    {"country", ArgumentType::kString, false, kCountryHelp},
-};
-
-OperationOutcome runChineseHolidays(const json::Value& data, const OperationContext&) {
-  return handleChineseHolidaysRequest(data);
-}
-OperationOutcome runIsWorkday(const json::Value& data, const OperationContext&) {
-  return handleIsWorkdayRequest(data);
-}
-OperationOutcome runAddWorkdays(const json::Value& data, const OperationContext&) {
-  return handleAddWorkdaysRequest(data);
-}
-OperationOutcome runCountWorkdays(const json::Value& data, const OperationContext&) {
-  return handleCountWorkdaysRequest(data);
 }
 
 constexpr Operation kOperations[] = {
@@ -270,33 +232,6 @@ constexpr Operation kOperations[] = {
      "Lists the IANA time zone names the other tools take, with each zone's UTC offset, "
      "abbreviation and daylight saving time now; a query keeps the names that hold it.",
      kListTimezonesArguments, timezoneListSchema, runListTimezones},
-    {"chinese_holidays", "Chinese public holidays of a year",
-     "Lists China's public holidays of a year as the State Council announced them (2007 on): "
-     "each holiday's days off, which of them are statutory holidays (法定节假日, paid at three "
-     "times) and which are weekdays moved by a swap (调休), the make-up working days (调休上班) "
-     "and the notice; and apart, the traditional festivals that are not days off (元宵, 七夕, "
-     "重阳, 腊八, 除夕 when not off). Example: 2027 gives 春节 2027-02-05 to 02-13 with make-up "
-     "working days 01-31 and 02-14. A year not yet announced says so and lists no holiday.",
-     kChineseHolidaysArguments, chineseHolidaysSchema, runChineseHolidays},
-    {"is_workday", "Is a date a working day",
-     "Tells whether a date is a working day: in China (the default) by the State Council's "
-     "arrangement, so a make-up Sunday such as 2027-02-14 is a working day and 2027-10-04 is "
-     "not; elsewhere Monday to Friday. A year not yet announced is counted by weekends only "
-     "and says so (arrangement_known false).",
-     kIsWorkdayArguments, isWorkdaySchema, runIsWorkday},
-    {"add_workdays", "Add working days to a date",
-     "Finds the working day a number of working days after a date (before it when negative), "
-     "the date itself not counted: 2027-02-04 plus 1 working day is 2027-02-14, a make-up "
-     "Sunday after 春节. China by the announced arrangements, elsewhere Monday to Friday; "
-     "years not yet announced count weekends only and say so.",
-     kAddWorkdaysArguments, addWorkdaysSchema, runAddWorkdays},
-    {"count_workdays", "Count working days between dates",
-     "Counts the working days from start up to end, half open: [start, end), start counted "
-     "and end not (2027-02-01 to 2027-02-15 is 5 working days in China: 02-01 to 02-04 and the "
-     "make-up Sunday 02-14). Negative when end is "
-     "before start. China by the announced arrangements, elsewhere Monday to Friday; years "
-     "not yet announced count weekends only and say so.",
-     kCountWorkdaysArguments, countWorkdaysSchema, runCountWorkdays},
 };
 static_assert(std::size(kOperations) <= metrics::kOperations, "every operation is counted");
 
