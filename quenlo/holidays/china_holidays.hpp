@@ -15,7 +15,7 @@ namespace quenlo::holidays {
 // exists is read. Nothing a request says reaches a path.
 [[nodiscard]] std::vector<std::filesystem::path> holidayFolders();
 
-// The calendar, read on first use (the server's start-up asks for it) and kept; its folder and
+// The calendar, read on first use and kept (a call at start-up reads it then); its folder and
 // any file left out are logged then. Empty when no folder exists: every year is then unknown.
 [[nodiscard]] const HolidayCalendar& chinaHolidays();
 

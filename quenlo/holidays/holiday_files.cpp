@@ -183,7 +183,7 @@ HolidayFolder readHolidayFolder(const std::filesystem::path& folder) {
       problem = "holds the year " + std::to_string(year.Year);
     }
     if (!problem.empty()) {
-      read.Problems.push_back(name + ": " + problem);
+      read.Problems.push_back(name.append(": ").append(problem));
       continue;
     }
     years.push_back(std::move(year));

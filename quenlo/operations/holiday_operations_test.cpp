@@ -5,19 +5,11 @@
 
 #include <string>
 
-#include "json/writer.hpp"
 #include "operations/chinese_holidays.hpp"
 #include "operations/workdays.hpp"
 #include "testing/captured_log.hpp"
 
 namespace quenlo {
-namespace json {
-// Values print as their JSON text when a comparison fails.
-void PrintTo(const Value& value, std::ostream* out) {
-  auto text = writeText(value);
-  *out << (text ? *text : "<unwritable>");
-}
-}  // namespace json
 namespace {
 
 using json::Array;
