@@ -95,6 +95,9 @@ check "/health answers as soon as restart returns" \
   box sh -c 'systemctl restart quenlo && curl -sf --max-time 2 http://127.0.0.1:8080/health | grep -qx OK'
 check "a submit works in the sandbox" box sh -c \
   "curl -sf --max-time 2 http://127.0.0.1:8080/mcp/v1/submit -d '{\"type\":\"get_current_time\",\"data\":{}}' | grep -q '\"success\":true'"
+# The holiday files come from /usr/share/quenlo/holidays: the sandbox has no source tree.
+check "the installed holiday files are read" box sh -c \
+  "curl -sf --max-time 2 http://127.0.0.1:8080/mcp/v1/submit -d '{\"type\":\"is_workday\",\"data\":{\"date\":\"2027-02-14\"}}' | grep -q '\"arrangement_known\":true'"
 check "a stream works in the sandbox" box sh -c \
   'curl -s --max-time 2.5 "http://127.0.0.1:8080/sse?interval=1" | tr -d "\r" > /tmp/stream; grep -q "^event: welcome" /tmp/stream && grep -q "^event: time_update" /tmp/stream'
 check "serves again within 5 s of SIGKILL" box sh -c '

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the package with scripts/package.sh and judges it as Debian does: lintian --pedantic
-# finds no error and no warning; the package holds the programs, their man pages, the unit
-# and the documentation, depends on what the programs link and on tzdata, carries the
-# maintainer scripts that enable, start, restart and stop the service, and its programs are
-# built with Debian's hardening flags. Usage: check.sh SOURCE_DIR.
+# finds no error and no warning; the package holds the programs, their man pages, the unit,
+# the documentation and the holiday files, depends on what the programs link and on tzdata,
+# carries the maintainer scripts that enable, start, restart and stop the service, and its
+# programs are built with Debian's hardening flags. Usage: check.sh SOURCE_DIR.
 set -euo pipefail
 src=$1
 deb=$(bash "$src/scripts/package.sh" | tail -n 1)
@@ -23,6 +23,14 @@ for path in ./usr/bin/quenlo ./usr/bin/vantrel ./lib/systemd/system/quenlo.servi
   grep -q " $path\$" <<<"$contents" || fail "$path is not in the package"
 done
 [ "$(grep -c ' ./usr/bin/.' <<<"$contents")" = 2 ] || fail "only the two programs belong in /usr/bin"
+# China's holidays, one file a year from 2007 (scripts/holidays.py writes them), read at start.
+for year in 2007 2027; do
+  grep -q " ./usr/share/quenlo/holidays/cn/$year.json\$" <<<"$contents" ||
+    fail "the holiday file of $year is not in the package"
+done
+holiday_files=$(grep -c ' ./usr/share/quenlo/holidays/cn/[0-9]\{4\}\.json$' <<<"$contents")
+[ "$holiday_files" = "$(ls "$src"/quenlo/holidays/data/cn/[0-9][0-9][0-9][0-9].json | wc -l)" ] ||
+  fail "the package holds $holiday_files holiday files, the sources more"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for dependency in tzdata libcurl4 libutf8proc2 libboost-json1.81.0 libc6 'libstdc\+\+6'; do
