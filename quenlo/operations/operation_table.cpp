@@ -4,11 +4,13 @@
 #include <limits>
 
 #include "metrics/counters.hpp"
+#include "operations/chinese_holidays.hpp"
 #include "operations/json_schema.hpp"
 #include "operations/time_arithmetic.hpp"
 #include "operations/time_conversion.hpp"
 #include "operations/time_difference.hpp"
 #include "operations/timezone_list.hpp"
+#include "operations/workdays.hpp"
 #include "operations/zone_argument.hpp"
 #include "operations/zone_info.hpp"
 
@@ -197,6 +199,51 @@ OperationOutcome runSubscribe(const json::Value& data, const OperationContext& c
   return handleSubscribeTimeStreamRequest(data, context.StreamHost);
 }
 
+// The holiday and working-day operations.
+constexpr std::string_view kCountryHelp =
+    "ISO 3166-1 code of the country whose working days are counted: CN (the default) by the "
+    "State Council's holiday arrangements; any other code counts Monday to Friday, knowing no "
+    "holidays there";
+constexpr std::string_view kDateHelp =
+    "YYYY-MM-DD such as 2027-02-14 (also 2027/2/14, 2027年2月14日; a time of day after the date "
+    "is ignored), or today, tomorrow, yesterday (in China's time for CN)";
+constexpr Argument kChineseHolidaysArguments[] = {
+    {"year", ArgumentType::kInteger, true, "the year, such as 2027 (1-9999)"},
+};
+constexpr Argument kIsWorkdayArguments[] = {
+    {"date", ArgumentType::kString, true, kDateHelp},
+    {"country", ArgumentType::kString, false, kCountryHelp},
+};
+constexpr Argument kAddWorkdaysArguments[] = {
+    {"date", ArgumentType::kString, true, kDateHelp},
+    {"days", ArgumentType::kInteger, true,
+     "working days to add: 5 (the fifth working day after date, which is not counted itself), "
+     "-3 (back), 0 (date itself)"},
+    {"country", ArgumentType::kString, false, kCountryHelp},
+};
+constexpr Argument kCountWorkdaysArguments[] = {
+    {"start", ArgumentType::kString, true,
+     "the first day counted (counted itself): 2027-02-01; the same forms as end"},
+    {"end", ArgumentType::kString, true,
+     "the day the count stops at, not counted itself ([start, end)): 2027-02-15 (also "
+     "2027/2/15, 2027年2月15日; a time of day after the date is ignored), or today, tomorrow, "
+     "yesterday (in China's time for CN)"},
+    {"country", ArgumentType::kString, false, kCountryHelp},
+};
+
+OperationOutcome runChineseHolidays(const json::Value& data, const OperationContext&) {
+  return handleChineseHolidaysRequest(data);
+}
+OperationOutcome runIsWorkday(const json::Value& data, const OperationContext&) {
+  return handleIsWorkdayRequest(data);
+}
+OperationOutcome runAddWorkdays(const json::Value& data, const OperationContext&) {
+  return handleAddWorkdaysRequest(data);
+}
+OperationOutcome runCountWorkdays(const json::Value& data, const OperationContext&) {
+  return handleCountWorkdaysRequest(data);
+}
+
 constexpr Operation kOperations[] = {
     {"get_current_time", "Current time",
      "Returns the current time, in the server's zone or a named IANA zone, as RFC 3339 or by a "
@@ -232,6 +279,33 @@ constexpr Operation kOperations[] = {
      "Lists the IANA time zone names the other tools take, with each zone's UTC offset, "
      "abbreviation and daylight saving time now; a query keeps the names that hold it.",
      kListTimezonesArguments, timezoneListSchema, runListTimezones},
+    {"chinese_holidays", "Chinese public holidays of a year",
+     "Lists China's public holidays of a year as the State Council announced them (2007 on): "
+     "each holiday's days off, which of them are statutory holidays (法定节假日, paid at three "
+     "times) and which are weekdays moved by a swap (调休), the make-up working days (调休上班) "
+     "and the notice; and apart, the traditional festivals that are not days off (元宵, 七夕, "
+     "重阳, 腊八, 除夕 when not off). Example: 2027 gives 春节 2027-02-05 to 02-13 with make-up "
+     "working days 01-31 and 02-14. A year not yet announced says so and lists no holiday.",
+     kChineseHolidaysArguments, chineseHolidaysSchema, runChineseHolidays},
+    {"is_workday", "Is a date a working day",
+     "Tells whether a date is a working day: in China (the default) by the State Council's "
+     "arrangement, so a make-up Sunday such as 2027-02-14 is a working day and 2027-10-04 is "
+     "not; elsewhere Monday to Friday. A year not yet announced is counted by weekends only "
+     "and says so (arrangement_known false).",
+     kIsWorkdayArguments, isWorkdaySchema, runIsWorkday},
+    {"add_workdays", "Add working days to a date",
+     "Finds the working day a number of working days after a date (before it when negative), "
+     "the date itself not counted: 2027-02-04 plus 1 working day is 2027-02-14, a make-up "
+     "Sunday after 春节. China by the announced arrangements, elsewhere Monday to Friday; "
+     "years not yet announced count weekends only and say so.",
+     kAddWorkdaysArguments, addWorkdaysSchema, runAddWorkdays},
+    {"count_workdays", "Count working days between dates",
+     "Counts the working days from start up to end, half open: [start, end), start counted "
+     "and end not (2027-02-01 to 2027-02-15 is 5 working days in China: 02-01 to 02-04 and the "
+     "make-up Sunday 02-14). Negative when end is "
+     "before start. China by the announced arrangements, elsewhere Monday to Friday; years "
+     "not yet announced count weekends only and say so.",
+     kCountWorkdaysArguments, countWorkdaysSchema, runCountWorkdays},
 };
 static_assert(std::size(kOperations) <= metrics::kOperations, "every operation is counted");
 
