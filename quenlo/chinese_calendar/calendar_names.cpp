@@ -132,9 +132,9 @@ boost::system::result<int> monthStemBranch(absl::CivilDay day) {
   auto year = static_cast<int>(day.year());
   int index = 22;
   int termYear = year - 1;
-  const auto& instants = termInstants(year);
+  const auto& days = termDays(year);
   for (int i = 0; i < 24; i += 2) {
-    if (chinaDayOf(instants[static_cast<std::size_t>(i)]) <= day) {
+    if (days[static_cast<std::size_t>(i)] <= day) {
       index = i;
       termYear = year;
     }

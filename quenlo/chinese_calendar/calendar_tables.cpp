@@ -115,13 +115,31 @@ absl::CivilDay chinaDayOf(double unixSeconds) {
                              (unixSeconds + chinaOffsetAt(unixSeconds)) / kSecondsPerDay));
 }
 
-const std::array<double, 24>& termInstants(int year) {
+namespace {
+
+struct TermTable {
+  std::array<double, 24> Instants{};
+  std::array<absl::CivilDay, 24> Days{};
+};
+
+const TermTable& termTable(int year) {
   static std::array<std::once_flag, kTableYears> done;
-  static std::array<std::array<double, 24>, kTableYears> tables;
+  static std::array<TermTable, kTableYears> tables;
   auto i = static_cast<std::size_t>(year - kFirstTableYear);
-  std::call_once(done.at(i), [&] { tables.at(i) = computeTerms(year); });
+  std::call_once(done.at(i), [&] {
+    tables.at(i).Instants = computeTerms(year);
+    for (std::size_t j = 0; j < 24; ++j) {
+      tables.at(i).Days.at(j) = chinaDayOf(tables.at(i).Instants.at(j));
+    }
+  });
   return tables.at(i);
 }
+
+}  // namespace
+
+const std::array<double, 24>& termInstants(int year) { return termTable(year).Instants; }
+
+const std::array<absl::CivilDay, 24>& termDays(int year) { return termTable(year).Days; }
 
 const Sui& suiEndingIn(int year) {
   static std::array<std::once_flag, kTableYears> done;

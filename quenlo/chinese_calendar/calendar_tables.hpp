@@ -27,6 +27,9 @@ inline constexpr int kLastTableYear = 2101;
 // `year` within [kFirstTableYear, kLastTableYear].
 [[nodiscard]] const std::array<double, 24>& termInstants(int year);
 
+// The days (as chinaDayOf tells them) those terms begin on.
+[[nodiscard]] const std::array<absl::CivilDay, 24>& termDays(int year);
+
 // A month as the 岁 numbers it.
 struct MonthStart {
   absl::CivilDay FirstDay;

@@ -154,8 +154,9 @@ boost::system::result<std::optional<SolarTerm>> solarTermOn(absl::CivilDay day) 
     return Errc::kCalendarOutOfRange;
   }
   const auto& instants = termInstants(static_cast<int>(day.year()));
+  const auto& days = termDays(static_cast<int>(day.year()));
   for (std::size_t i = 0; i < instants.size(); ++i) {
-    if (chinaDayOf(instants[i]) == day) {
+    if (days[i] == day) {
       return std::optional<SolarTerm>(rounded(static_cast<int>(i), instants[i]));
     }
   }
@@ -172,8 +173,9 @@ boost::system::result<SolarTerm> nextSolarTermAfter(absl::CivilDay day) {
       break;
     }
     const auto& instants = termInstants(year);
+    const auto& days = termDays(year);
     for (std::size_t i = 0; i < instants.size(); ++i) {
-      if (chinaDayOf(instants[i]) > day) {
+      if (days[i] > day) {
         return rounded(static_cast<int>(i), instants[i]);
       }
     }

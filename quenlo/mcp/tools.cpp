@@ -48,6 +48,34 @@ std::optional<double> integerValue(const boost::json::value& value) {
   return std::nullopt;
 }
 
+// An object argument as the operation's data holds it: numbers as doubles, as the submit
+// endpoint reads them. The message reader's depth limit bounds the recursion.
+json::Value dataValue(const boost::json::value& value) {
+  switch (value.kind()) {
+    case boost::json::kind::null: return nullptr;
+    case boost::json::kind::bool_: return value.get_bool();
+    case boost::json::kind::int64: return static_cast<double>(value.get_int64());
+    case boost::json::kind::uint64: return static_cast<double>(value.get_uint64());
+    case boost::json::kind::double_: return value.get_double();
+    case boost::json::kind::string: return std::string(value.get_string());
+    case boost::json::kind::array: {
+      json::Array array;
+      for (const auto& element : value.get_array()) {
+        array.push_back(dataValue(element));
+      }
+      return array;
+    }
+    case boost::json::kind::object: {
+      json::Object object;
+      for (const auto& [key, member] : value.get_object()) {
+        object.insert_or_assign(std::string(key), dataValue(member));
+      }
+      return object;
+    }
+  }
+  return nullptr;
+}
+
 // The arguments as the operation's data, or why they do not match the input schema.
 boost::system::result<json::Value, ParamsRefusal> readArguments(
     const Operation& tool, const boost::json::value& arguments) {
@@ -68,12 +96,16 @@ boost::system::result<json::Value, ParamsRefusal> readArguments(
       return ParamsRefusal{"unknown argument \"" + std::string(key) + "\""};
     }
     auto number = argument->Type == ArgumentType::kInteger ? integerValue(value) : std::nullopt;
-    if (argument->Type == ArgumentType::kString && value.is_string()) {
+    if (argument->Type == ArgumentType::kObject && value.is_object()) {
+      data.insert_or_assign(std::string(key), dataValue(value));
+    } else if (argument->Type == ArgumentType::kString && value.is_string()) {
       data.insert_or_assign(std::string(key), std::string(value.get_string()));
     } else if (number) {
       data.insert_or_assign(std::string(key), *number);
     } else {
-      auto type = argument->Type == ArgumentType::kString ? "a string" : "an integer";
+      auto type = argument->Type == ArgumentType::kString    ? "a string"
+                  : argument->Type == ArgumentType::kInteger ? "an integer"
+                                                             : "an object";
       return ParamsRefusal{"argument \"" + std::string(key) + "\" must be " + type};
     }
   }

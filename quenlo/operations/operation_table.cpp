@@ -4,8 +4,10 @@
 #include <limits>
 
 #include "metrics/counters.hpp"
+#include "operations/chinese_date.hpp"
 #include "operations/chinese_holidays.hpp"
 #include "operations/json_schema.hpp"
+#include "operations/solar_terms.hpp"
 #include "operations/time_arithmetic.hpp"
 #include "operations/time_conversion.hpp"
 #include "operations/time_difference.hpp"
@@ -244,6 +246,43 @@ OperationOutcome runCountWorkdays(const json::Value& data, const OperationContex
   return handleCountWorkdaysRequest(data);
 }
 
+// The Chinese calendar operations.
+constexpr Argument kChineseDateArguments[] = {
+    {"date", ArgumentType::kString, false,
+     "the Gregorian date asked about: 2027-01-04 (also 2027/1/4, 2027年1月4日), or today, "
+     "tomorrow, yesterday in timezone"},
+    {"time", ArgumentType::kString, false,
+     "a time whose date in timezone is asked about, in the forms the other tools take: "
+     "2027-01-04 23:30, 2027-01-04T23:30:00-08:00, 12:00 (today there); now when date, time "
+     "and lunar are all absent"},
+    {"timezone", ArgumentType::kString, false,
+     "IANA time zone name such as Asia/Shanghai, a fixed UTC offset such as +08:00, or a city, "
+     "country or common name (Beijing, 北京, India, 中国标准时间, JST, UTC+8), that a "
+     "time (and today) is read in; the server's own zone when absent"},
+    {"lunar",
+     ArgumentType::kObject,
+     false,
+     "a lunar date to find the Gregorian date of, instead: {\"year\": 2026, \"month\": 11, "
+     "\"day\": 27} is 2027-01-04; {\"year\": 2023, \"month\": 2, \"day\": 1, "
+     "\"leap_month\": true} (闰二月初一) is 2023-03-22",
+     {},
+     lunarDateArgumentSchema},
+};
+constexpr Argument kSolarTermsArguments[] = {
+    {"year", ArgumentType::kInteger, true, "the Gregorian year, 1900-2100: 2027"},
+    {"timezone", ArgumentType::kString, false,
+     "IANA time zone name such as Europe/London, a fixed UTC offset, or a city, country or common "
+     "name (Beijing, 北京, JST), that the instants and "
+     "dates are told in; Asia/Shanghai when absent"},
+};
+
+OperationOutcome runChineseDate(const json::Value& data, const OperationContext&) {
+  return handleChineseDateRequest(data);
+}
+OperationOutcome runSolarTerms(const json::Value& data, const OperationContext&) {
+  return handleSolarTermsRequest(data);
+}
+
 constexpr Operation kOperations[] = {
     {"get_current_time", "Current time",
      "Returns the current time, in the server's zone or a named IANA zone, as RFC 3339 or by a "
@@ -306,6 +345,26 @@ constexpr Operation kOperations[] = {
      "before start. China by the announced arrangements, elsewhere Monday to Friday; years "
      "not yet announced count weekends only and say so.",
      kCountWorkdaysArguments, countWorkdaysSchema, runCountWorkdays},
+    {"chinese_date", "Chinese lunar calendar date",
+     "Gives one day in both calendars: the Gregorian date and weekday, and the Chinese "
+     "(lunar) date by the calendar's definition (GB/T 33661-2017), 1900-2100: lunar year, month "
+     "(with leap_month and Temporal's month code, M02L), day, their names (冬月廿七; the "
+     "eleventh month is also 十一月), the stems and branches (干支) of year, month and day, the "
+     "zodiac (生肖), the solar term that begins that day and the next, and the festivals (春节, "
+     "元宵节, 清明节, 端午节, 七夕节, 中秋节, 重阳节, 腊八节, 除夕). Example: 2027-01-04 is lunar "
+     "2026, 冬月廿七, 丙午 year, Horse; 2027-02-06 is 正月初一 (春节). A time takes its date in "
+     "timezone (the server's own by default); the calendar itself counts its days in UTC+8 "
+     "(Beijing's local mean time in 1912-1928, as those years were promulgated). Given lunar "
+     "instead, answers the same for the Gregorian date of that lunar date; a leap month the "
+     "year lacks fails.",
+     kChineseDateArguments, chineseDateSchema, runChineseDate},
+    {"solar_terms", "Solar terms of a year",
+     "Lists the 24 solar terms (节气) that begin in a Gregorian year (1900-2100), in order from "
+     "小寒 in January to 冬至 in December: each name in Chinese and English, the Sun's apparent "
+     "longitude (315 for 立春, 0 for 春分), the instant to the second and its date, in "
+     "Asia/Shanghai unless a zone is named. Example: 2027's 立春 (Beginning of Spring) begins "
+     "2027-02-04 about 09:46 +08:00.",
+     kSolarTermsArguments, solarTermsSchema, runSolarTerms},
 };
 static_assert(std::size(kOperations) <= metrics::kOperations, "every operation is counted");
 
@@ -330,6 +389,9 @@ json::Value inputSchema(const Operation& operation) {
   for (const auto& argument : operation.Arguments) {
     auto type = argument.Type == ArgumentType::kString ? "string" : "integer";
     json::Object property{{"type", type}, {"description", std::string(argument.Description)}};
+    if (argument.Type == ArgumentType::kObject) {
+      property = std::get<json::Object>(described(argument.Members(), argument.Description).Held);
+    }
     if (!argument.Choices.empty()) {
       json::Array choices;
       for (auto choice : argument.Choices) {

@@ -12,7 +12,7 @@
 
 namespace quenlo {
 
-enum class ArgumentType { kString, kInteger };
+enum class ArgumentType { kString, kInteger, kObject };
 
 // One member of an operation's data, as its input schema describes it.
 struct Argument {
@@ -22,6 +22,8 @@ struct Argument {
   std::string_view Description;
   // The only values the operation takes, the schema's enum; empty for an argument of any value.
   std::span<const std::string_view> Choices = {};
+  // For an object: the JSON Schema of its members.
+  json::Value (*Members)() = nullptr;
 };
 
 // What an operation is given besides its data.

@@ -39,6 +39,17 @@ const std::map<std::string_view, Value>& acceptedValues() {
       {"date", Value("2027-02-14")},
       {"days", Value(std::int64_t{3})},
       {"country", Value("CN")},
+      {"lunar",
+       Value(Object{{"year", Value(2026.0)}, {"month", Value(11.0)}, {"day", Value(7.0)}})},
+  };
+  return kValues;
+}
+
+// Where an operation takes another value than the others: chinese_date's date, time and lunar
+// each name a day, and given together they must name the same one (2026-12-15, 冬月初七).
+const std::map<std::pair<std::string_view, std::string_view>, Value>& operationValues() {
+  static const std::map<std::pair<std::string_view, std::string_view>, Value> kValues = {
+      {{"chinese_date", "date"}, Value("2026-12-15")},
   };
   return kValues;
 }
@@ -54,6 +65,11 @@ bool namesAZone(std::string_view argument) { return argument.ends_with("timezone
 Object acceptedData(const Operation& operation) {
   Object data;
   for (const auto& argument : operation.Arguments) {
+    if (auto own = operationValues().find({operation.Name, argument.Name});
+        own != operationValues().end()) {
+      data.emplace(std::string(argument.Name), own->second);
+      continue;
+    }
     auto it = acceptedValues().find(argument.Name);
     EXPECT_NE(it, acceptedValues().end()) << "no accepted value for " << argument.Name;
     if (it != acceptedValues().end()) {

@@ -25,6 +25,7 @@ class Category final : public boost::system::error_category {
       case Errc::kAmbiguousTimeZone: return "时区名称有歧义";
       case Errc::kCalendarOutOfRange: return "超出农历计算范围";
       case Errc::kMissingLeapMonth: return "该年没有这个闰月";
+      case Errc::kConflictingDates: return "日期参数不一致";
     }
     return "unknown error";
   }

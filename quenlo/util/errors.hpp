@@ -22,6 +22,7 @@ enum class Errc {
   kAmbiguousTimeZone,     // a zone name that stands for zones of different offsets now
   kCalendarOutOfRange,    // a day or year beyond those the Chinese calendar is computed for
   kMissingLeapMonth,      // a leap month of the Chinese calendar that its year does not have
+  kConflictingDates,      // arguments that each name a day, naming different days
 };
 
 const boost::system::error_category& errorCategory();

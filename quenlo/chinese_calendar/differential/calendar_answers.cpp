@@ -1,5 +1,7 @@
 // What the differential tests compare, one line each:
-//   calendar_answers days FIRST LAST  "YYYY-MM-DD YEAR MONTH LEAP DAY" for every day FIRST..LAST
+//   calendar_answers days FIRST LAST  "YYYY-MM-DD YEAR MONTH LEAP DAY Y_GZ M_GZ D_GZ" for every
+//                                     day FIRST..LAST, with the stems and branches of its year,
+//                                     month and day
 //   calendar_answers terms             "YEAR INDEX UNIX DELTA_T" for every term 1900-2100
 //   calendar_answers months            "FIRST_DAY NEW_MOON DISPUTED" for every month start
 // (UNIX and NEW_MOON unrounded Unix seconds, DELTA_T the seconds TT - UT used there).
@@ -10,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "chinese_calendar/calendar_names.hpp"
 #include "chinese_calendar/calendar_tables.hpp"
 #include "chinese_calendar/chinese_calendar.hpp"
 #include "chinese_calendar/month_start_doubt.hpp"
@@ -17,7 +20,10 @@
 
 namespace {
 
+using quenlo::chinese::dayStemBranch;
 using quenlo::chinese::deltaTSeconds;
+using quenlo::chinese::stemBranchName;
+using quenlo::chinese::yearStemBranch;
 
 bool parseDay(const char* text, absl::CivilDay& day) { return absl::ParseCivilTime(text, &day); }
 
@@ -31,9 +37,18 @@ int printDays(absl::CivilDay first, absl::CivilDay last) {
       std::cerr << "no lunar date for " << day << ": " << date.error().message() << "\n";
       return 1;
     }
-    char line[64];
-    std::snprintf(line, sizeof line, "%04d-%02d-%02d %d %d %d %d\n", static_cast<int>(day.year()),
-                  day.month(), day.day(), date->Year, date->Month, date->Leap ? 1 : 0, date->Day);
+    auto month = quenlo::chinese::monthStemBranch(day);
+    if (!month) {
+      std::cerr << "no month stem and branch for " << day << "\n";
+      return 1;
+    }
+    char line[128];
+    std::snprintf(line, sizeof line, "%04d-%02d-%02d %d %d %d %d %s %s %s\n",
+                  static_cast<int>(day.year()), day.month(), day.day(), date->Year, date->Month,
+                  date->Leap ? 1 : 0, date->Day,
+                  std::string(stemBranchName(yearStemBranch(date->Year))).c_str(),
+                  std::string(stemBranchName(*month)).c_str(),
+                  std::string(stemBranchName(dayStemBranch(day))).c_str());
     out += line;
   }
   std::fwrite(out.data(), 1, out.size(), stdout);

@@ -36,11 +36,23 @@ function lunarJsDate(y, m, d) {
   return `${lunar.getYear()} ${Math.abs(month)} ${month < 0 ? 1 : 0} ${lunar.getDay()}`;
 }
 
+// The stems and branches of year (counted from 春节), month (from the day each sectional term
+// begins) and day, as lunar-javascript counts them.
+function lunarJsPairs(y, m, d) {
+  const lunar = LunarJs.Solar.fromYmd(y, m, d).getLunar();
+  return `${lunar.getYearInGanZhi()} ${lunar.getMonthInGanZhi()} ${lunar.getDayInGanZhi()}`;
+}
+
 let failures = 0;
 const lunarJsDays = [];
 const icuDays = [];
-for (const [day, ...date] of ours) {
+const pairDays = [];
+for (const [day, ...fields] of ours) {
   const [y, m, d] = day.split('-').map(Number);
+  const date = fields.slice(0, 4);
+  const pairs = fields.slice(4).join(' ');
+  const theirPairs = lunarJsPairs(y, m, d);
+  if (pairs !== theirPairs) pairDays.push({ day, pairs, theirPairs });
   const mine = date.join(' ');
   const theirs = lunarJsDate(y, m, d);
   const icus = icuDate(y, m, d);
@@ -65,6 +77,18 @@ for (const { month, days } of byMonth(lunarJsDays)) {
   if (!month.disputed) failures++;
   console.log(`  month of ${month.day} (new moon ${chinaTime(month.moon)}), ${days.length} days, ` +
     `${days[0].day} ours ${days[0].mine}, lunar-javascript ${days[0].theirs}: ${verdict}`);
+}
+console.log(`stems and branches of year, month and day: ${pairDays.length} days differ from lunar-javascript`);
+// In 1912-1928 we count the days in Beijing's mean time, lunar-javascript its terms in UTC+8: a
+// sectional term in the 14 minutes between the two midnights begins its month a day apart.
+for (const row of pairDays) {
+  const [year, month, day] = row.pairs.split(' ');
+  const [theirYear, , theirDay] = row.theirPairs.split(' ');
+  const beijing = row.day >= '1912' && row.day < '1929' && year === theirYear && day === theirDay;
+  if (!beijing) failures++;
+  console.log(`  ${row.day}: ours ${row.pairs}, lunar-javascript ${row.theirPairs}` +
+    (beijing ? ': a sectional term just after midnight in UTC+8, before it in Beijing mean time'
+      : ': UNEXPLAINED'));
 }
 console.log(`ICU ${process.versions.icu}: ${icuDays.length} days differ`);
 for (const { month, days } of byMonth(icuDays)) {
