@@ -79,7 +79,7 @@ OperationOutcome handleSolarTermsRequest(const json::Value& data) {
     return failedOutcome("节气查询失败", kSolarTermsFailedPrefix, ec);
   };
   ZoneArgument zone;
-  if (textArgument(*object, "timezone").empty() && !object->contains("timezone")) {
+  if (!object->contains("timezone")) {
     zone.Zone = zones::findZone(kDefaultZone);
     zone.Name = std::string(kDefaultZone);
   } else {
