@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "metrics/clock_quality.hpp"
+#include "operations/operation_table.hpp"
 #include "testing/child_process.hpp"
 #include "testing/raw_client.hpp"
 
@@ -247,7 +248,9 @@ TEST(Process, SpeaksMcpOverStandardInputAndOutput) {
   EXPECT_EQ(converted.at("resultType"), "complete");
   EXPECT_EQ(converted.at("structuredContent").at("target").at("datetime"),
             "2026-01-01T09:00:00+09:00");
-  EXPECT_EQ(boost::json::parse(lines[3]).at("result").at("tools").as_array().size(), 6u);
+  // Every operation but the stream's, which needs our HTTP server.
+  EXPECT_EQ(boost::json::parse(lines[3]).at("result").at("tools").as_array().size(),
+            operationTable().size() - 1);
   EXPECT_EQ(boost::json::parse(lines[4]).at("result").at("cacheScope"), "public");
   for (const auto& record : linesOf(err)) {
     EXPECT_TRUE(record.starts_with("time=")) << record;

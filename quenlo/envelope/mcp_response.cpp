@@ -12,6 +12,12 @@ boost::system::result<std::string> writeResponseLine(const MCPResponse& response
     out += R"(,"message":)";
     json::appendString(out, response.Message);
   }
+  if (!response.Error.IsNull()) {
+    out += R"(,"error":)";
+    if (auto appended = json::appendValue(out, response.Error); !appended) {
+      return appended.error();
+    }
+  }
   if (!response.Data.IsNull()) {
     out += R"(,"data":)";
     if (auto appended = json::appendValue(out, response.Data); !appended) {

@@ -15,6 +15,7 @@ struct MCPResponse {
   json::Value Data;       // left out when null
   std::string RequestID;  // left out when empty
   std::int64_t Timestamp = 0;
+  json::Value Error;  // how to mend a failed call: left out when null; after "message"
 };
 
 // The envelope as compact JSON in field order, plus one line feed.

@@ -90,6 +90,9 @@ boost::asio::awaitable<void> handleSubmit(http::ResponseWriter& w, http::Request
   auto& outcome = dispatched.Outcome;
   MCPResponse response{outcome.Success, std::move(outcome.Message), std::move(outcome.Result),
                        requestID, timefmt::Moment::Now().UnixSeconds()};
+  if (outcome.Hint) {
+    response.Error = hintObject(*outcome.Hint);
+  }
   w.Header().Set("Content-Type", "application/json");
   // The reply goes out whole before the completion record, so that a failed send is recorded.
   auto text = writeResponseLine(response);

@@ -186,6 +186,30 @@ TEST_F(SubmitTest, DispatchesByTypeWithFoldedKeysAndResolvedEscapes) {
   EXPECT_FALSE(v.contains("data"));
 }
 
+// A failure of one argument says how to mend the call in "error", after the message; other
+// failures have no such member.
+TEST_F(SubmitTest, AFailedArgumentIsNamedWithItsValueFormsAndSuggestions) {
+  TestServer server(shortLimits(), router_.AsHandler());
+  auto r = Post(server,
+                R"({"type":"convert_time","data":{"source_timezone":"UTC","time":"09:00",)"
+                R"("target_timezone":"Bejing"}})");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(Keys(r->Body), (std::vector<std::string>{"success", "message", "error", "request_id",
+                                                      "timestamp"}));
+  auto v = boost::json::parse(r->Body).as_object();
+  EXPECT_EQ(v["message"], "时间转换失败: 未知的时区");
+  auto& error = v["error"].as_object();
+  EXPECT_EQ(error["argument"], "target_timezone");
+  EXPECT_EQ(error["value"], "Bejing");
+  EXPECT_NE(std::string(error["expected"].as_string()).find("IANA time zone name"),
+            std::string::npos);
+  ASSERT_FALSE(error["suggestions"].as_array().empty());
+  EXPECT_EQ(error["suggestions"].as_array()[0], "Beijing");
+  auto plain = Post(server, R"({"type":"get_current_time"})");
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(boost::json::parse(plain->Body).as_object().contains("error"));
+}
+
 TEST_F(SubmitTest, EscapesHtmlCharactersEchoedFromTheRequest) {
   TestServer server(shortLimits(), router_.AsHandler());
   auto r = Post(server, R"({"type":"subscribe_time_stream","data":{"format":"<b>&x"}})");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
@@ -166,12 +167,22 @@ TEST(AnswerMessage, ListsEachToolWithSchemasAndAnnotations) {
        {}},
       {"zone_info", {"disambiguation", "time", "timezone"}, {}},
       {"list_timezones", {"query"}, {}},
+      {"chinese_holidays", {"year"}, {"year"}},
+      {"is_workday", {"country", "date"}, {"date"}},
+      {"add_workdays", {"country", "date", "days"}, {"date", "days"}},
+      {"count_workdays", {"country", "end", "start"}, {"start", "end"}},
+      {"chinese_date", {"date", "lunar", "time", "timezone"}, {}},
+      {"solar_terms", {"timezone", "year"}, {"year"}},
   };
-  ASSERT_EQ(tools.size(), 7u);
+  // Every operation of the table, in its order; those listed here with their arguments.
+  ASSERT_EQ(tools.size(), operationTable().size());
+  std::size_t listed = 0;
   for (std::size_t i = 0; i < tools.size(); ++i) {
     const auto& tool = tools[i].as_object();
-    SCOPED_TRACE(expected[i].Name);
-    EXPECT_EQ(tool.at("name"), expected[i].Name);
+    SCOPED_TRACE(operationTable()[i].Name);
+    EXPECT_EQ(tool.at("name").as_string(), operationTable()[i].Name);
+    const auto* row = std::find_if(std::begin(expected), std::end(expected),
+                                   [&](const Expected& e) { return tool.at("name") == e.Name; });
     EXPECT_FALSE(tool.at("title").as_string().empty());
     EXPECT_NE(tool.at("title"), tool.at("name"));
     EXPECT_EQ(tool.at("annotations").at("title"), tool.at("title"));  // 2025-03-26 reads this one
@@ -184,19 +195,24 @@ TEST(AnswerMessage, ListsEachToolWithSchemasAndAnnotations) {
       names.emplace_back(property.key());
       EXPECT_FALSE(property.value().at("description").as_string().empty());
     }
+    EXPECT_EQ(tool.at("outputSchema").at("type"), "object");
+    EXPECT_EQ(tool.at("annotations").at("readOnlyHint"), true);
+    EXPECT_EQ(tool.at("annotations").at("openWorldHint"), false);
+    if (row == std::end(expected)) {
+      continue;
+    }
+    ++listed;
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, expected[i].Arguments);
+    EXPECT_EQ(names, row->Arguments);
     std::vector<std::string> required;
     if (const auto* list = input.if_contains("required")) {
       for (const auto& r : list->as_array()) {
         required.emplace_back(r.as_string());
       }
     }
-    EXPECT_EQ(required, expected[i].Required);
-    EXPECT_EQ(tool.at("outputSchema").at("type"), "object");
-    EXPECT_EQ(tool.at("annotations").at("readOnlyHint"), true);
-    EXPECT_EQ(tool.at("annotations").at("openWorldHint"), false);
+    EXPECT_EQ(required, row->Required);
   }
+  EXPECT_EQ(listed, std::size(expected));
 }
 
 std::string call(std::string_view tool, std::string_view arguments) {
@@ -307,17 +323,29 @@ TEST(AnswerMessage, CallsRunTheOperationsAndCarryTheirDataTwice) {
 }
 
 TEST(AnswerMessage, AFailedOperationIsAToolResultWithIsError) {
+  // The text is the failure, then a paragraph on how to mend the call.
   struct Row {
     const char* Tool;
     const char* Arguments;
     const char* Text;
+    const char* Hint;
   };
   const Row rows[] = {
-      {"get_current_time", R"({"timezone":"Nowhere/City"})", "时间格式化失败: 未知的时区"},
-      {"get_current_time", R"({"format":"no layout"})", "时间格式化失败: 无效的时间格式"},
+      {"get_current_time", R"({"timezone":"Nowhere/City"})", "时间格式化失败: 未知的时区",
+       "The argument \"timezone\" was given as \"Nowhere/City\" and refused (未知的时区). "
+       "Expected: "},
+      {"get_current_time", R"({"format":"no layout"})", "时间格式化失败: 无效的时间格式",
+       "The argument \"format\" was given as \"no layout\" and refused (无效的时间格式). "},
       {"convert_time",
        R"({"source_timezone":"UTC","time":"2026-02-30 09:00","target_timezone":"UTC"})",
-       "时间转换失败: 无效的时间"},
+       "时间转换失败: 无效的时间",
+       "The argument \"time\" was given as \"2026-02-30 09:00\" and refused (无效的时间). "},
+      {"convert_time", R"({"source_timezone":"UTC","time":"09:00","target_timezone":"Bejing"})",
+       "时间转换失败: 未知的时区",
+       "The argument \"target_timezone\" was given as \"Bejing\" and refused (未知的时区). "},
+      {"time_difference", R"({"largest_unit":"fortnights"})", "时间差计算失败: 无效的选项",
+       "The argument \"largest_unit\" was given as \"fortnights\" and refused (无效的选项). "
+       "Expected: one of auto, "},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Arguments);
@@ -327,8 +355,17 @@ TEST(AnswerMessage, AFailedOperationIsAToolResultWithIsError) {
     auto result = replyOf(answer).at("result").as_object();
     EXPECT_EQ(result.at("isError"), true);
     EXPECT_FALSE(result.contains("structuredContent"));
-    EXPECT_EQ(result.at("content").at(0).at("text"), row.Text);
+    std::string text(result.at("content").at(0).at("text").as_string());
+    auto head = std::string(row.Text) + "\n\n" + row.Hint;
+    EXPECT_EQ(text.substr(0, head.size()), head);
   }
+  // A zone's hint names the nearest names the server knows.
+  auto answer =
+      answerMessage(call("convert_time",
+                         R"({"source_timezone":"UTC","time":"09:00","target_timezone":"Bejing"})"),
+                    "h");
+  std::string text(replyOf(answer).at("result").at("content").at(0).at("text").as_string());
+  EXPECT_NE(text.find("Did you mean: Beijing"), std::string::npos) << text;
 }
 
 }  // namespace
@@ -494,7 +531,7 @@ TEST(Revision20260728, AnswersDiscoverListAndCallWithTheirHints) {
   auto list = replyOf(answerOverHttp(request20260728("tools/list"), {}, "tools/list"))
                   .at("result")
                   .as_object();
-  EXPECT_EQ(list.at("tools").as_array().size(), 7u);
+  EXPECT_EQ(list.at("tools").as_array().size(), operationTable().size());
   EXPECT_EQ(list.at("cacheScope"), "public");
   EXPECT_GE(list.at("ttlMs").as_int64(), 0);
   // The same tools as the 2025 revisions list, schemas and all.
@@ -550,8 +587,15 @@ TEST(Revision20260728, OverStdioNeedsNoFieldsAndOffersNoStreams) {
   for (const auto& tool : list.at("result").at("tools").as_array()) {
     names.emplace_back(tool.at("name").as_string());
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"get_current_time", "convert_time", "add_time",
-                                             "time_difference", "zone_info", "list_timezones"}));
+  // Every operation but the one that hands out a stream of our HTTP server.
+  std::vector<std::string> offered;
+  for (const auto& operation : operationTable()) {
+    if (!operation.NeedsStreams) {
+      offered.emplace_back(operation.Name);
+    }
+  }
+  EXPECT_EQ(names, offered);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "subscribe_time_stream"), 0);
   auto stream = replyOf(
       answerMessage(request20260728("tools/call", R"("name":"subscribe_time_stream")"), stdio));
   EXPECT_EQ(stream.at("error").at("code"), -32602);
@@ -600,8 +644,9 @@ TEST(ToolCallReplies, AreTheWritersTextOfTheirTree) {
       result = {{"content", json::Array{json::Object{{"type", "text"}, {"text", *text}}}},
                 {"structuredContent", outcome.Result}};
     } else {
-      result = {{"content", json::Array{json::Object{{"type", "text"}, {"text", outcome.Message}}}},
-                {"isError", true}};
+      result = {
+          {"content", json::Array{json::Object{{"type", "text"}, {"text", failureText(outcome)}}}},
+          {"isError", true}};
     }
     if (row.WithMeta) {
       result.emplace("resultType", "complete");

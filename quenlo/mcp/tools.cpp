@@ -139,7 +139,8 @@ boost::system::result<ToolResult, ParamsRefusal> callTool(std::string_view name,
   auto outcome = runOperation(*tool, *data, OperationContext{.StreamHost = scope.StreamHost});
   if (!outcome.Success) {
     countOutcome(*tool, false);
-    return ToolResult{.Text = outcome.Message, .IsError = true, .Failure = outcome.Message};
+    // A second paragraph says how to mend the call, in English, for the model that made it.
+    return ToolResult{.Text = failureText(outcome), .IsError = true, .Failure = outcome.Message};
   }
   // The same bytes as the data of the submit endpoint's reply.
   ToolResult result;

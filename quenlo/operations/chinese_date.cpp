@@ -194,12 +194,13 @@ OperationOutcome handleChineseDateRequest(const json::Value& data) {
   logger.Info("处理农历查询请求", {log::text("date", textArgument(*object, "date")),
                                    log::text("time", textArgument(*object, "time")),
                                    log::text("timezone", textArgument(*object, "timezone"))});
-  auto fail = [](const boost::system::error_code& ec) {
-    return failedOutcome("农历查询失败", kChineseDateFailedPrefix, ec);
+  auto fail = [](const boost::system::error_code& ec, std::optional<FailureHint> hint = {}) {
+    return failedOutcome("农历查询失败", kChineseDateFailedPrefix, ec, std::move(hint));
   };
-  auto zone = readZoneArgument(*object, "timezone");
+  names::Candidates ambiguous;
+  auto zone = readZoneArgument(*object, "timezone", &ambiguous);
   if (!zone) {
-    return fail(zone.error());
+    return fail(zone.error(), zoneHint(*object, "timezone", ambiguous));
   }
   // Each of date, time and lunar names a day; given together, they must name the same one.
   std::optional<absl::CivilDay> day;
@@ -211,14 +212,14 @@ OperationOutcome handleChineseDateRequest(const json::Value& data) {
   if (auto it = object->find("lunar"); it != object->end()) {
     auto named = readLunarArgument(it->second);
     if (!named) {
-      return fail(named.error());
+      return fail(named.error(), argumentHint("lunar"));
     }
     agree(*named);
   }
   if (auto it = object->find("date"); it != object->end()) {
     auto named = readDateArgument(it->second, *zone->Zone);
     if (!named) {
-      return fail(named.error());
+      return fail(named.error(), argumentHint("date"));
     }
     if (!agree(*named)) {
       return fail(Errc::kConflictingDates);
@@ -227,7 +228,7 @@ OperationOutcome handleChineseDateRequest(const json::Value& data) {
   if (object->contains("time") || !day) {
     auto instant = readInstant(*object, "time", *zone->Zone, Disambiguation::kCompatible);
     if (!instant) {
-      return fail(instant.error());
+      return fail(instant.error(), argumentHint("time"));
     }
     if (!agree(dayIn(*zone->Zone, *instant))) {
       return fail(Errc::kConflictingDates);

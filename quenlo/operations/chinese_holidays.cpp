@@ -24,7 +24,7 @@ OperationOutcome handleChineseHolidaysRequest(const json::Value& data) {
                                                            : numberText(yearArgument->second))});
   auto year = readYear(*object);
   if (!year) {
-    return failedOutcome("节假日查询失败", "节假日查询失败: ", year.error());
+    return failedOutcome("节假日查询失败", "节假日查询失败: ", year.error(), argumentHint("year"));
   }
   const auto& calendar = holidays::chinaHolidays();
   const auto* arrangement = calendar.Year(*year);

@@ -4,8 +4,6 @@
 #include <string_view>
 #include <utility>
 
-#include "util/errors.hpp"
-
 namespace quenlo {
 namespace {
 
@@ -51,35 +49,40 @@ std::optional<RoundingMode> modeNamed(std::string_view name) {
 
 }  // namespace
 
-boost::system::result<DifferenceSettings> readDifferenceSettings(const json::Object& data) {
-  auto option = [&](std::string_view key) -> boost::system::result<const std::string*> {
+boost::system::result<DifferenceSettings, RefusedOption> readDifferenceSettings(
+    const json::Object& data) {
+  // An option of another type than text is refused before any name is looked at.
+  auto option =
+      [&](std::string_view key) -> boost::system::result<const std::string*, RefusedOption> {
     auto it = data.find(key);
     if (it == data.end()) {
-      return nullptr;
+      return static_cast<const std::string*>(nullptr);
     }
     const auto* text = it->second.AsString();
     if (text == nullptr) {
-      return make_error_code(Errc::kInvalidOption);
+      return RefusedOption{key};
     }
     return text;
   };
   auto largestText = option("largest_unit");
   auto smallestText = option("smallest_unit");
   auto modeText = option("rounding_mode");
-  if (!largestText || !smallestText || !modeText) {
-    return make_error_code(Errc::kInvalidOption);
+  for (const auto* read : {&largestText, &smallestText, &modeText}) {
+    if (!*read) {
+      return read->error();
+    }
   }
   DifferenceSettings s;
   if (*smallestText != nullptr) {
     s.Smallest = unitNamed(**smallestText);
     if (!s.Smallest) {
-      return make_error_code(Errc::kInvalidOption);
+      return RefusedOption{"smallest_unit"};
     }
   }
   if (*modeText != nullptr) {
     auto mode = modeNamed(**modeText);
     if (!mode) {
-      return make_error_code(Errc::kInvalidOption);
+      return RefusedOption{"rounding_mode"};
     }
     s.Mode = *mode;
   }
@@ -91,12 +94,12 @@ boost::system::result<DifferenceSettings> readDifferenceSettings(const json::Obj
   } else {
     auto largest = unitNamed(**largestText);
     if (!largest) {
-      return make_error_code(Errc::kInvalidOption);
+      return RefusedOption{"largest_unit"};
     }
     s.Largest = *largest;
   }
   if (s.Largest > smallest) {
-    return make_error_code(Errc::kInvalidOption);  // a largest unit smaller than the smallest
+    return RefusedOption{"largest_unit"};  // a largest unit smaller than the smallest
   }
   return s;
 }

@@ -34,7 +34,8 @@ constexpr std::string_view kRoundingModes[] = {"ceil",       "floor",     "expan
                                                "halfExpand", "halfTrunc", "halfEven"};
 
 constexpr std::string_view kTimezoneHelp =
-    "IANA time zone name such as Asia/Tokyo, or a fixed UTC offset such as +05:30; the server's "
+    "IANA time zone name such as Asia/Tokyo, a fixed UTC offset such as +05:30, or a city, country "
+    "or common name (Beijing, 北京, India, 中国标准时间, JST, UTC+8); the server's "
     "own zone when absent";
 constexpr std::string_view kFormatHelp =
     "strftime-style layout, such as %Y-%m-%d %H:%M:%S; RFC 3339 when absent";
@@ -45,13 +46,15 @@ constexpr Argument kGetCurrentTimeArguments[] = {
 };
 constexpr Argument kConvertTimeArguments[] = {
     {"source_timezone", ArgumentType::kString, true,
-     "IANA time zone name (Asia/Tokyo) or fixed offset (+05:30) the time is given in"},
+     "IANA time zone name (Asia/Tokyo), fixed offset (+05:30, UTC+8), or city, country or common "
+     "name (Beijing, 北京, 中国标准时间, JST) the time is given in"},
     {"time", ArgumentType::kString, true,
      "the time in the source zone: 2026-06-15 15:30, 2026/06/15 9:30 pm, 2026年6月15日 15:30, "
      "2026-06-15 (the start of that day), 15:30 or 9am (today there), now, today, tomorrow 9am; "
      "or RFC 3339 with Z or an offset (2026-06-15T15:30:00+08:00), which fixes the instant"},
     {"target_timezone", ArgumentType::kString, true,
-     "IANA time zone name (Europe/Paris) or fixed offset (-03:00) to convert to"},
+     "IANA time zone name (Europe/Paris), fixed offset (-03:00, UTC-3), or city, country or common "
+     "name (San Francisco, 东京, India, PDT) to convert to"},
 };
 constexpr Argument kSubscribeArguments[] = {
     {"interval", ArgumentType::kInteger, false,
@@ -62,7 +65,8 @@ constexpr Argument kSubscribeArguments[] = {
 
 constexpr Argument kZoneInfoArguments[] = {
     {"timezone", ArgumentType::kString, false,
-     "IANA time zone name such as America/New_York, or a fixed UTC offset such as -03:00; the "
+     "IANA time zone name such as America/New_York, a fixed UTC offset such as -03:00, or a city, "
+     "country or common name (Beijing, 北京, India, 中国标准时间, JST, UTC+8); the "
      "server's own zone when absent"},
     {"time", ArgumentType::kString, false,
      "the instant to ask about: 2026-06-15 12:00, 2026/06/15 9:30 pm, 2026年6月15日 12:00, "
@@ -89,7 +93,8 @@ constexpr Argument kAddTimeArguments[] = {
      "1.5 hours, -2 days, 2小时30分钟 (months are mo or month, m is minutes); whole seconds"},
     {"time", ArgumentType::kString, false, kTimeHelp},
     {"timezone", ArgumentType::kString, false,
-     "IANA time zone name such as Europe/Paris, or a fixed UTC offset such as +05:30, whose "
+     "IANA time zone name such as Europe/Paris, a fixed UTC offset such as +05:30, or a city, "
+     "country or common name (Beijing, 北京, India, 中国标准时间, JST, UTC+8), whose "
      "calendar and clock the duration is added on; the server's own zone when absent"},
     {"disambiguation", ArgumentType::kString, false, kDisambiguationHelp, kDisambiguations},
     {"overflow", ArgumentType::kString, false,
@@ -101,7 +106,8 @@ constexpr Argument kTimeDifferenceArguments[] = {
     {"start", ArgumentType::kString, false, kTimeHelp},
     {"end", ArgumentType::kString, false, kTimeHelp},
     {"timezone", ArgumentType::kString, false,
-     "IANA time zone name such as Asia/Kolkata, or a fixed UTC offset such as +05:30, whose "
+     "IANA time zone name such as Asia/Kolkata, a fixed UTC offset such as +05:30, or a city, "
+     "country or common name (Beijing, 北京, India, 中国标准时间, JST, UTC+8), whose "
      "calendar and clock the difference is counted on; the server's own zone when absent"},
     {"largest_unit", ArgumentType::kString, false,
      "the largest unit of the answer: days when absent (auto: hours); years, months, weeks, days, "
@@ -407,9 +413,39 @@ json::Value inputSchema(const Operation& operation) {
   return objectSchema(std::move(properties), std::move(required));
 }
 
+namespace {
+
+// The forms an argument of `operation` takes, as its input schema gives them.
+std::string expectedForms(const Operation& operation, std::string_view argument) {
+  for (const auto& a : operation.Arguments) {
+    if (a.Name != argument) {
+      continue;
+    }
+    if (a.Choices.empty()) {
+      return std::string(a.Description);
+    }
+    std::string out = "one of ";
+    for (std::size_t i = 0; i < a.Choices.size(); ++i) {
+      out += (i == 0 ? "" : ", ") + std::string(a.Choices[i]);
+    }
+    return out;
+  }
+  return {};
+}
+
+}  // namespace
+
 OperationOutcome runOperation(const Operation& operation, const json::Value& data,
                               const OperationContext& context) {
   auto outcome = operation.Run(data, context);
+  if (outcome.Hint) {
+    if (const auto* object = data.AsObject()) {
+      fillHintValue(*outcome.Hint, *object);
+    }
+    if (outcome.Hint->Expected.empty()) {
+      outcome.Hint->Expected = expectedForms(operation, outcome.Hint->Argument);
+    }
+  }
   if (resultsUnwritable.load(std::memory_order_relaxed) && outcome.Success) {
     if (auto* result = std::get_if<json::Object>(&outcome.Result.Held)) {
       result->insert_or_assign("unwritable", std::numeric_limits<double>::quiet_NaN());

@@ -75,27 +75,28 @@ OperationOutcome handleSolarTermsRequest(const json::Value& data) {
   auto& logger = log::defaultLogger();
   logger.Info("处理节气查询请求", {log::text("year", yearText(*object)),
                                    log::text("timezone", textArgument(*object, "timezone"))});
-  auto fail = [](const boost::system::error_code& ec) {
-    return failedOutcome("节气查询失败", kSolarTermsFailedPrefix, ec);
+  auto fail = [](const boost::system::error_code& ec, std::optional<FailureHint> hint = {}) {
+    return failedOutcome("节气查询失败", kSolarTermsFailedPrefix, ec, std::move(hint));
   };
   ZoneArgument zone;
   if (!object->contains("timezone")) {
     zone.Zone = zones::findZone(kDefaultZone);
     zone.Name = std::string(kDefaultZone);
   } else {
-    auto given = readZoneArgument(*object, "timezone");
+    names::Candidates ambiguous;
+    auto given = readZoneArgument(*object, "timezone", &ambiguous);
     if (!given) {
-      return fail(given.error());
+      return fail(given.error(), zoneHint(*object, "timezone", ambiguous));
     }
     zone = std::move(*given);
   }
   auto year = readYear(*object);
   if (!year) {
-    return fail(year.error());
+    return fail(year.error(), argumentHint("year"));
   }
   auto terms = chinese::solarTermsOf(*year);
   if (!terms) {
-    return fail(terms.error());
+    return fail(terms.error(), argumentHint("year"));
   }
   json::Array list;
   for (const auto& term : *terms) {

@@ -82,30 +82,31 @@ OperationOutcome handleAddTimeRequest(const json::Value& data) {
   logger.Info("处理时间计算请求", {log::text("duration", textArgument(*object, "duration")),
                                    log::text("time", textArgument(*object, "time")),
                                    log::text("timezone", textArgument(*object, "timezone"))});
-  auto fail = [](const boost::system::error_code& ec) {
-    return failedOutcome("时间计算失败", kAddFailedPrefix, ec);
+  auto fail = [](const boost::system::error_code& ec, std::optional<FailureHint> hint = {}) {
+    return failedOutcome("时间计算失败", kAddFailedPrefix, ec, std::move(hint));
   };
   auto it = object->find("duration");
   const auto* given = it == object->end() ? nullptr : it->second.AsString();
   auto duration = given != nullptr ? readDuration(*given) : std::nullopt;
   if (!duration) {
-    return fail(make_error_code(Errc::kInvalidDuration));
+    return fail(make_error_code(Errc::kInvalidDuration), argumentHint("duration"));
   }
-  auto zone = readZoneArgument(*object, "timezone");
+  names::Candidates ambiguous;
+  auto zone = readZoneArgument(*object, "timezone", &ambiguous);
   if (!zone) {
-    return fail(zone.error());
+    return fail(zone.error(), zoneHint(*object, "timezone", ambiguous));
   }
   auto choice = readDisambiguation(*object);
   if (!choice) {
-    return fail(choice.error());
+    return fail(choice.error(), argumentHint("disambiguation"));
   }
   auto overflow = readOverflow(*object);
   if (!overflow) {
-    return fail(overflow.error());
+    return fail(overflow.error(), argumentHint("overflow"));
   }
   auto start = readInstant(*object, "time", *zone->Zone, *choice);
   if (!start) {
-    return fail(start.error());
+    return fail(start.error(), argumentHint("time"));
   }
   auto added = addDuration(*zone->Zone, *start, *duration, *overflow);
   if (!added) {

@@ -82,28 +82,34 @@ OperationOutcome handleConvertTimeRequest(const json::Value& data) {
               {log::text("source_timezone", textArgument(*object, "source_timezone")),
                log::text("time", timeText),
                log::text("target_timezone", textArgument(*object, "target_timezone"))});
-  auto fail = [](const boost::system::error_code& ec) {
-    return failedOutcome("时间转换失败", kConvertFailedPrefix, ec);
+  auto fail = [](const boost::system::error_code& ec, std::optional<FailureHint> hint = {}) {
+    return failedOutcome("时间转换失败", kConvertFailedPrefix, ec, std::move(hint));
   };
-  auto source = readZoneArgument(*object, "source_timezone");
-  auto target = readZoneArgument(*object, "target_timezone");
+  names::Candidates sourceCandidates;
+  names::Candidates targetCandidates;
+  auto source = readZoneArgument(*object, "source_timezone", &sourceCandidates);
+  auto target = readZoneArgument(*object, "target_timezone", &targetCandidates);
   // Both zones must be named: there is no default side to a conversion. A name of several
-  // zones says so.
-  for (const auto* side : {&source, &target}) {
-    if (!*side) {
-      return fail(side->error());
-    }
+  // zones says so. The hint says which side failed.
+  if (!source) {
+    return fail(source.error(), zoneHint(*object, "source_timezone", sourceCandidates));
   }
-  if (!source->Given || !target->Given) {
-    return fail(make_error_code(Errc::kUnknownTimeZone));
+  if (!target) {
+    return fail(target.error(), zoneHint(*object, "target_timezone", targetCandidates));
+  }
+  for (const auto& [side, key] :
+       {std::pair{&*source, "source_timezone"}, std::pair{&*target, "target_timezone"}}) {
+    if (!side->Given) {
+      return fail(make_error_code(Errc::kUnknownTimeZone), argumentHint(key));
+    }
   }
   auto parsed = readTimeText(timeText);
   if (!parsed) {
-    return fail(make_error_code(Errc::kInvalidTime));
+    return fail(make_error_code(Errc::kInvalidTime), argumentHint("time"));
   }
   auto candidates = candidatesOf(*parsed, *source->Zone);
   if (candidates.Kind == zones::NamedZone::LocalKind::kSkipped) {
-    return fail(make_error_code(Errc::kNonexistentLocalTime));
+    return fail(make_error_code(Errc::kNonexistentLocalTime), argumentHint("time"));
   }
   // A repeated local time is taken at its first occurrence, the earlier instant.
   auto instant = candidates.Earlier;

@@ -77,25 +77,26 @@ OperationOutcome handleTimeDifferenceRequest(const json::Value& data) {
   logger.Info("处理时间差计算请求", {log::text("start", textArgument(*object, "start")),
                                      log::text("end", textArgument(*object, "end")),
                                      log::text("timezone", textArgument(*object, "timezone"))});
-  auto fail = [](const boost::system::error_code& ec) {
-    return failedOutcome("时间差计算失败", kDifferenceFailedPrefix, ec);
+  auto fail = [](const boost::system::error_code& ec, std::optional<FailureHint> hint = {}) {
+    return failedOutcome("时间差计算失败", kDifferenceFailedPrefix, ec, std::move(hint));
   };
-  auto zone = readZoneArgument(*object, "timezone");
+  names::Candidates ambiguous;
+  auto zone = readZoneArgument(*object, "timezone", &ambiguous);
   if (!zone) {
-    return fail(zone.error());
+    return fail(zone.error(), zoneHint(*object, "timezone", ambiguous));
   }
   auto settings = readDifferenceSettings(*object);
   if (!settings) {
-    return fail(settings.error());
+    return fail(make_error_code(Errc::kInvalidOption), argumentHint(settings.error().Option));
   }
   const auto& z = *zone->Zone;
   auto start = readInstant(*object, "start", z, Disambiguation::kCompatible);
   if (!start) {
-    return fail(start.error());
+    return fail(start.error(), argumentHint("start"));
   }
   auto end = readInstant(*object, "end", z, Disambiguation::kCompatible);
   if (!end) {
-    return fail(end.error());
+    return fail(end.error(), argumentHint("end"));
   }
   auto d = differenceOf(z, *start, *end, *settings);
   if (!d) {

@@ -46,7 +46,8 @@ OperationOutcome handleGetCurrentTimeRequest(const json::Value& data) {
   }
   std::string layout(textArgument(*object, "format"));
   auto zoneName = textArgument(*object, "timezone");
-  auto zone = readZoneArgument(*object, "timezone");
+  names::Candidates ambiguous;
+  auto zone = readZoneArgument(*object, "timezone", &ambiguous);
   auto moment = timefmt::Moment::Now();
   // Without a zone of the caller's, the time is the process's local time.
   moment.Zone = zone && zone->Given ? zone->Zone : nullptr;
@@ -58,13 +59,15 @@ OperationOutcome handleGetCurrentTimeRequest(const json::Value& data) {
     logger.Info("处理获取当前时间请求", {log::text("format", layout)});
   }
   if (!zone) {
-    return failedOutcome("时间格式化失败", kFormatFailedPrefix, zone.error());
+    return failedOutcome("时间格式化失败", kFormatFailedPrefix, zone.error(),
+                         zoneHint(*object, "timezone", ambiguous));
   }
   std::string formatted;
   if (!layout.empty()) {
     auto rendered = timefmt::formatTime(moment, layout);
     if (!rendered) {
-      return failedOutcome("时间格式化失败", kFormatFailedPrefix, rendered.error());
+      return failedOutcome("时间格式化失败", kFormatFailedPrefix, rendered.error(),
+                           argumentHint("format"));
     }
     formatted = std::move(*rendered);
   } else {
@@ -104,7 +107,8 @@ OperationOutcome handleSubscribeTimeStreamRequest(const json::Value& data, std::
   auto interval = normalizedInterval(*object);
   std::string layout(textArgument(*object, "format"));
   auto zoneName = textArgument(*object, "timezone");
-  auto zone = readZoneArgument(*object, "timezone");
+  names::Candidates ambiguous;
+  auto zone = readZoneArgument(*object, "timezone", &ambiguous);
   auto& logger = log::defaultLogger();
   if (!zoneName.empty()) {
     logger.Info("处理时间流订阅请求",
@@ -115,7 +119,8 @@ OperationOutcome handleSubscribeTimeStreamRequest(const json::Value& data, std::
                 {log::integer("interval", interval), log::text("format", layout)});
   }
   if (!zone) {
-    return failedOutcome("时间流订阅失败", kSubscribeFailedPrefix, zone.error());
+    return failedOutcome("时间流订阅失败", kSubscribeFailedPrefix, zone.error(),
+                         zoneHint(*object, "timezone", ambiguous));
   }
   auto moment = timefmt::Moment::Now();
   auto streamID = "time-stream-" + timefmt::compactLocalStamp(moment);

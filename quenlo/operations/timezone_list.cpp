@@ -123,7 +123,7 @@ OperationOutcome handleListTimezonesRequest(const json::Value& data) {
               {log::text("query", query != nullptr ? std::string_view(*query) : "")});
   if (it != object->end() && query == nullptr) {
     return failedOutcome("时区列表查询失败", kListFailedPrefix,
-                         make_error_code(Errc::kInvalidOption));
+                         make_error_code(Errc::kInvalidOption), argumentHint("query"));
   }
   auto wanted = query != nullptr ? lowerWithBlanks(*query) : std::string();
   const auto& entries = entriesAt(timefmt::Moment::Now().UnixSeconds());

@@ -18,11 +18,13 @@ namespace {
 constexpr std::string_view kQueryFailedPrefix = "工作日查询失败: ";
 constexpr std::string_view kCountingFailedPrefix = "工作日计算失败: ";
 
-OperationOutcome queryFailed(const boost::system::error_code& ec) {
-  return failedOutcome("工作日查询失败", kQueryFailedPrefix, ec);
+OperationOutcome queryFailed(const boost::system::error_code& ec, std::string_view argument) {
+  return failedOutcome("工作日查询失败", kQueryFailedPrefix, ec, argumentHint(argument));
 }
-OperationOutcome countingFailed(const boost::system::error_code& ec) {
-  return failedOutcome("工作日计算失败", kCountingFailedPrefix, ec);
+OperationOutcome countingFailed(const boost::system::error_code& ec,
+                                std::optional<std::string_view> argument = std::nullopt) {
+  return failedOutcome("工作日计算失败", kCountingFailedPrefix, ec,
+                       argument ? std::optional(argumentHint(*argument)) : std::nullopt);
 }
 
 // The calendar a country's working days are counted by: China's arrangements, or none.
@@ -73,11 +75,11 @@ OperationOutcome handleIsWorkdayRequest(const json::Value& data) {
                                      log::text("country", textArgument(*object, "country"))});
   auto country = readCountry(*object);
   if (!country) {
-    return queryFailed(country.error());
+    return queryFailed(country.error(), "country");
   }
   auto date = readDate(*object, "date", todaysZone(*country));
   if (!date) {
-    return queryFailed(date.error());
+    return queryFailed(date.error(), "date");
   }
   const auto& calendar = calendarOf(*country);
   const auto* rule = calendar.RuleOn(*date);
@@ -117,15 +119,15 @@ OperationOutcome handleAddWorkdaysRequest(const json::Value& data) {
        log::text("country", textArgument(*object, "country"))});
   auto country = readCountry(*object);
   if (!country) {
-    return countingFailed(country.error());
+    return countingFailed(country.error(), "country");
   }
   auto start = readDate(*object, "date", todaysZone(*country));
   if (!start) {
-    return countingFailed(start.error());
+    return countingFailed(start.error(), "date");
   }
   auto days = readWorkdaySteps(*object);
   if (!days) {
-    return countingFailed(days.error());
+    return countingFailed(days.error(), "days");
   }
   const auto& calendar = calendarOf(*country);
   auto reached = holidays::addWorkdays(calendar, *start, *days);
@@ -154,16 +156,16 @@ OperationOutcome handleCountWorkdaysRequest(const json::Value& data) {
                                      log::text("country", textArgument(*object, "country"))});
   auto country = readCountry(*object);
   if (!country) {
-    return countingFailed(country.error());
+    return countingFailed(country.error(), "country");
   }
   const auto& zone = todaysZone(*country);
   auto start = readDate(*object, "start", zone);
   if (!start) {
-    return countingFailed(start.error());
+    return countingFailed(start.error(), "start");
   }
   auto end = readDate(*object, "end", zone);
   if (!end) {
-    return countingFailed(end.error());
+    return countingFailed(end.error(), "end");
   }
   const auto& calendar = calendarOf(*country);
   bool backwards = *end < *start;

@@ -90,4 +90,19 @@ json::Value resolvedFromSchema() {
   return schema;
 }
 
+FailureHint zoneHint(const json::Object& data, std::string_view key,
+                     const names::Candidates& ambiguous) {
+  constexpr std::size_t kSuggestions = 5;
+  std::vector<std::string> suggestions(
+      ambiguous.Zones.begin(),
+      ambiguous.Zones.begin() +
+          static_cast<std::ptrdiff_t>(std::min(ambiguous.Zones.size(), kSuggestions)));
+  auto it = data.find(key);
+  const auto* text = it == data.end() ? nullptr : it->second.AsString();
+  if (suggestions.empty() && text != nullptr) {
+    suggestions = names::nearestNames(*text, kSuggestions);
+  }
+  return argumentHint(key, std::move(suggestions));
+}
+
 }  // namespace quenlo

@@ -9,6 +9,7 @@
 
 #include "json/value.hpp"
 #include "names/zone_resolver.hpp"
+#include "operations/operation_outcome.hpp"
 #include "zones/zone_database.hpp"
 
 namespace quenlo {
@@ -37,6 +38,11 @@ struct ZoneArgument {
 // anything else, text or not, is kUnknownTimeZone.
 [[nodiscard]] boost::system::result<ZoneArgument> readZoneArgument(
     const json::Object& data, std::string_view key, names::Candidates* ambiguous = nullptr);
+
+// The hint for a zone argument that failed: an ambiguous name's candidates, or the names the
+// resolver knows nearest to the text given.
+[[nodiscard]] FailureHint zoneHint(const json::Object& data, std::string_view key,
+                                   const names::Candidates& ambiguous);
 
 // {"input", "by", "match"}: how an answer's zone was found, beside the zone it names.
 [[nodiscard]] json::Value resolvedFromAnswer(const ResolvedFrom& from);

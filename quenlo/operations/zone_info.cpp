@@ -48,21 +48,22 @@ OperationOutcome handleZoneInfoRequest(const json::Value& data) {
   auto& logger = log::defaultLogger();
   logger.Info("处理时区查询请求", {log::text("timezone", textArgument(*object, "timezone")),
                                    log::text("time", textArgument(*object, "time"))});
-  auto fail = [](const boost::system::error_code& ec) {
-    return failedOutcome("时区查询失败", kZoneInfoFailedPrefix, ec);
+  auto fail = [](const boost::system::error_code& ec, std::optional<FailureHint> hint) {
+    return failedOutcome("时区查询失败", kZoneInfoFailedPrefix, ec, std::move(hint));
   };
-  auto zone = readZoneArgument(*object, "timezone");
+  names::Candidates ambiguous;
+  auto zone = readZoneArgument(*object, "timezone", &ambiguous);
   if (!zone) {
-    return fail(zone.error());
+    return fail(zone.error(), zoneHint(*object, "timezone", ambiguous));
   }
   auto choice = readDisambiguation(*object);
   if (!choice) {
-    return fail(choice.error());
+    return fail(choice.error(), argumentHint("disambiguation"));
   }
   const auto& z = *zone->Zone;
   auto instant = readInstant(*object, "time", z, *choice);
   if (!instant) {
-    return fail(instant.error());
+    return fail(instant.error(), argumentHint("time"));
   }
   auto state = z.At(*instant);
   auto dayStarts = startOfDay(z, *instant);

@@ -43,11 +43,12 @@ assert.match(client.getInstructions(), /Its own zone is .+: .*Asia\/Shanghai.*\+
 
 const { tools } = await client.listTools();
 // No HTTP server of ours behind a stdio session: no streams there.
+const tools2027 = ["add_time", "add_workdays", "chinese_date", "chinese_holidays",
+                   "convert_time", "count_workdays", "get_current_time", "is_workday",
+                   "list_timezones", "solar_terms", "time_difference", "zone_info"];
 const expected = mode.startsWith("http")
-  ? ["add_time", "convert_time", "get_current_time", "list_timezones", "subscribe_time_stream",
-     "time_difference", "zone_info"]
-  : ["add_time", "convert_time", "get_current_time", "list_timezones", "time_difference",
-     "zone_info"];
+  ? [...tools2027, "subscribe_time_stream"].sort()
+  : tools2027;
 assert.deepEqual(tools.map((t) => t.name).sort(), expected);
 for (const tool of tools) {
   assert.ok(tool.title.length > 0, tool.name);
@@ -92,6 +93,13 @@ if (mode.startsWith("http")) {
 const failed = await client.callTool({ name: "get_current_time",
                                        arguments: { timezone: "Nowhere/City" } });
 assert.equal(failed.isError, true);
+// The failure first, then how to mend the call, with the names nearest to a zone given.
+const [reason, hint] = failed.content[0].text.split("\n\n");
+assert.equal(reason, "时间格式化失败: 未知的时区");
+assert.ok(hint.startsWith('The argument "timezone" was given as "Nowhere/City"'), hint);
+const near = await client.callTool({ name: "get_current_time", arguments: { timezone: "Bejing" } });
+assert.equal(near.isError, true);
+assert.ok(near.content[0].text.includes("Did you mean: Beijing"), near.content[0].text);
 await assert.rejects(client.callTool({ name: "no_such_tool", arguments: {} }),
                      (e) => e.code === -32602, "an unknown tool is invalid params");
 await client.close();

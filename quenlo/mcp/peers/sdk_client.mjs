@@ -26,8 +26,10 @@ assert.match(client.getInstructions(), /Its own zone is .+: .*Asia\/Shanghai.*\+
 
 const { tools } = await client.listTools();
 assert.deepEqual(tools.map((t) => t.name).sort(),
-                 ["add_time", "convert_time", "get_current_time", "list_timezones",
-                  "subscribe_time_stream", "time_difference", "zone_info"]);
+                 ["add_time", "add_workdays", "chinese_date", "chinese_holidays",
+                  "convert_time", "count_workdays", "get_current_time", "is_workday",
+                  "list_timezones", "solar_terms", "subscribe_time_stream", "time_difference",
+                  "zone_info"]);
 for (const tool of tools) {
   assert.ok(tool.description.length > 0, tool.name);
   assert.ok(tool.title.length > 0, tool.name);
@@ -69,7 +71,10 @@ assert.ok(stream.sse_url.startsWith(`http://${url.host}/sse?interval=2`), stream
 const failed = await client.callTool({ name: "get_current_time",
                                        arguments: { timezone: "Nowhere/City" } });
 assert.equal(failed.isError, true);
-assert.equal(failed.content[0].text, "时间格式化失败: 未知的时区");
+// The failure first, then how to mend the call.
+const [reason, hint] = failed.content[0].text.split("\n\n");
+assert.equal(reason, "时间格式化失败: 未知的时区");
+assert.ok(hint.startsWith('The argument "timezone" was given as "Nowhere/City"'), hint);
 
 // An unknown tool and arguments of the wrong type are invalid params, which callTool throws.
 for (const [name, args] of [["no_such_tool", {}], ["get_current_time", { timezone: 5 }],
