@@ -37,8 +37,9 @@ BENCHMARK(readingAnEnvelope);
 void responseEnvelope(benchmark::State& state) {
   json::Object data{{"current_time", json::Value("2026-12-15 07:38:46")},
                     {"timestamp", json::Value(std::int64_t{1797320326})}};
-  MCPResponse response{true, "获取当前时间成功", json::Value(data),
-                       "req-1797320326980278732-a50a9789", 1797320326};
+  MCPResponse response{
+      true,   "获取当前时间成功", json::Value(data), "req-1797320326980278732-a50a9789", 1797320326,
+      nullptr};
   for (auto _ : state) {
     benchmark::DoNotOptimize(writeResponseLine(response));
   }
@@ -110,8 +111,12 @@ void listTimezonesReply(benchmark::State& state) {
     json::Value request(json::Object{});
     for (auto _ : state) {
       auto outcome = handleListTimezonesRequest(request);
-      MCPResponse response{outcome.Success, std::move(outcome.Message), std::move(outcome.Result),
-                           "req-1797320326980278732-a50a9789", 1797320326};
+      MCPResponse response{outcome.Success,
+                           std::move(outcome.Message),
+                           std::move(outcome.Result),
+                           "req-1797320326980278732-a50a9789",
+                           1797320326,
+                           nullptr};
       benchmark::DoNotOptimize(writeResponseLine(response));
     }
     log::setDefaultLogger(nullptr);

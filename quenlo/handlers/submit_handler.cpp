@@ -88,11 +88,12 @@ boost::asio::awaitable<void> handleSubmit(http::ResponseWriter& w, http::Request
 
   auto dispatched = dispatch(reader.Request(), streamHost);
   auto& outcome = dispatched.Outcome;
-  MCPResponse response{outcome.Success, std::move(outcome.Message), std::move(outcome.Result),
-                       requestID, timefmt::Moment::Now().UnixSeconds()};
-  if (outcome.Hint) {
-    response.Error = hintObject(*outcome.Hint);
-  }
+  MCPResponse response{outcome.Success,
+                       std::move(outcome.Message),
+                       std::move(outcome.Result),
+                       requestID,
+                       timefmt::Moment::Now().UnixSeconds(),
+                       outcome.Hint ? hintObject(*outcome.Hint) : json::Value(nullptr)};
   w.Header().Set("Content-Type", "application/json");
   // The reply goes out whole before the completion record, so that a failed send is recorded.
   auto text = writeResponseLine(response);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "json/value.hpp"
@@ -22,6 +23,14 @@ struct FailureHint {
 inline constexpr std::size_t kMaxHintValueChars = 64;
 
 struct OperationOutcome {
+  OperationOutcome() = default;
+  OperationOutcome(json::Value result, std::string message, bool success,
+                   std::optional<FailureHint> hint = std::nullopt)
+      : Result(std::move(result)),
+        Message(std::move(message)),
+        Success(success),
+        Hint(std::move(hint)) {}
+
   json::Value Result;  // null when the operation has no result
   std::string Message;
   bool Success = false;

@@ -75,7 +75,8 @@ boost::system::result<absl::CivilDay> readDate(const json::Object& data, std::st
     return make_error_code(Errc::kInvalidTime);
   }
   if (time->IsNow) {
-    time = TimeText{.HasClock = false};
+    time = TimeText{};
+    time->HasClock = false;
   }
   if (!time->HasDate) {
     time = dated(*time, zone, timefmt::Moment::Now().UnixSeconds());
