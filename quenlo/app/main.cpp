@@ -19,6 +19,7 @@
 #include "http_server/router.hpp"
 #include "http_server/server.hpp"
 #include "log/logger.hpp"
+#include "names/zone_resolver.hpp"
 #include "stdio/stdio_server.hpp"
 #include "streams/sse_manager.hpp"
 #include "util/errors.hpp"
@@ -110,6 +111,8 @@ int serveHttp() {
     std::_Exit(status);
   };
 
+  // Built before the first request, which would otherwise wait for it.
+  names::prepareZoneNames();
   auto sseManager = NewSSEManager();
   http::Router router;
   registerRoutes(router, sseManager);

@@ -126,4 +126,6 @@ std::vector<NamedMatch> zonesNamed(std::string_view query) {
   return found;
 }
 
+void prepareZoneNames() { static_cast<void>(NameIndex::Get()); }
+
 }  // namespace quenlo::names

@@ -36,6 +36,10 @@ struct Candidates {
                                                             std::int64_t instant,
                                                             Candidates* ambiguous = nullptr);
 
+// Builds the index of names now (100-200 ms), so that the first request that names a zone by more
+// than its database spelling does not wait for it.
+void prepareZoneNames();
+
 // Up to `count` names the resolver knows nearest to `input` by edit distance, nearest first
 // (for hints after a failure); none when nothing is near.
 [[nodiscard]] std::vector<std::string> nearestNames(std::string_view input, std::size_t count = 5);
