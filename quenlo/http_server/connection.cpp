@@ -10,6 +10,7 @@
 #include "http_protocol/body_decoder.hpp"
 #include "http_protocol/request_head.hpp"
 #include "http_protocol/response_framing.hpp"
+#include "http_server/draining_read_buffer.hpp"
 #include "http_server/exchange.hpp"
 
 namespace quenlo::http {
@@ -214,7 +215,9 @@ asio::awaitable<error_code> Connection::ReadMore(Clock::time_point until, std::s
     co_return asio::error::not_connected;
   }
   SetDeadline(until);
-  auto [ec, n] = co_await socket_.async_read_some(input_.prepare(hint), kUseTuple);
+  // After a read that drained the socket, the next waits for readiness instead of trying it.
+  auto [ec, n] =
+      co_await socket_.async_read_some(DrainingReadBuffer(input_.prepare(hint)), kUseTuple);
   deadline_ = Clock::time_point::max();
   input_.commit(n);
   if (ec == asio::error::eof) {

@@ -10,7 +10,9 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "http_server/router.hpp"
 #include "testing/raw_client.hpp"
@@ -216,6 +218,62 @@ TEST_F(ServerTest, KeepsConnectionsAliveAndAnswersPipelinedRequestsInOrder) {
   auto d = conn.ReadResponse();
   ASSERT_TRUE(d);
   EXPECT_EQ(d->Header("connection"), "close");
+  EXPECT_TRUE(conn.WaitClosed(2000ms));
+}
+
+// After a reply the connection's socket is drained and its next read waits for readiness: each
+// request that follows, in whatever segments and at whatever moment it comes, is read and
+// answered in order on the same connection.
+TEST_F(ServerTest, RequestsAfterADrainedReadAreAnsweredWheneverTheirSegmentsCome) {
+  TestServer server(shortLimits(), router_.AsHandler());
+  const std::string echoed = "POST /echo HTTP/1.1\r\nHost: t\r\nContent-Length: 5\r\n\r\nhello";
+  const std::string large(20000, 'x');  // more than one read takes
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Pieces;  // sent one after another, a pause between them
+    std::string Body;
+  };
+  std::vector<Case> cases = {
+      {"whole", {echoed}, "hello"},
+      {"in the request line", {echoed.substr(0, 3), echoed.substr(3)}, "hello"},
+      {"before the blank line", {echoed.substr(0, 48), echoed.substr(48)}, "hello"},
+      {"in the body",
+       {echoed.substr(0, echoed.size() - 2), echoed.substr(echoed.size() - 2)},
+       "hello"},
+      {"a byte at a time", {}, "hello"},
+      {"a large body at once",
+       {"POST /echo HTTP/1.1\r\nHost: t\r\nContent-Length: 20000\r\n\r\n" + large},
+       large},
+  };
+  for (char c : echoed) {
+    cases[4].Pieces.emplace_back(1, c);
+  }
+  RawConnection conn(server.Port());
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.Name);
+    for (const auto& piece : row.Pieces) {
+      std::this_thread::sleep_for(5ms);
+      ASSERT_TRUE(conn.Send(piece));
+    }
+    auto r = conn.ReadResponse();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Status, 200);
+    EXPECT_EQ(r->Body, row.Body);
+  }
+  // The next request arrives while the handler before it runs, after that request's read
+  // drained the socket: it is read once the reply is out.
+  ASSERT_TRUE(conn.Send(get("/slow")));
+  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(conn.Send(echoed.substr(0, 10)));
+  std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(conn.Send(echoed.substr(10)));
+  auto slow = conn.ReadResponse();
+  auto after = conn.ReadResponse();
+  ASSERT_TRUE(slow && after);
+  EXPECT_EQ(slow->Body, "slow");
+  EXPECT_EQ(after->Body, "hello");
+  // Waiting on a drained socket, the connection still sees its peer leave.
+  conn.ShutdownWrite();
   EXPECT_TRUE(conn.WaitClosed(2000ms));
 }
 
