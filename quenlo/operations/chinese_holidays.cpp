@@ -7,10 +7,51 @@
 #include "log/logger.hpp"
 #include "operations/holiday_answer.hpp"
 #include "operations/json_schema.hpp"
+#include "operations/recent_answers.hpp"
 #include "operations/traditional_festivals.hpp"
 #include "operations/workday_arguments.hpp"
 
 namespace quenlo {
+namespace {
+
+json::Value yearAnswer(int year, const holidays::HolidayCalendar& calendar,
+                       const holidays::HolidayYear* arrangement) {
+  json::Array holidays;
+  std::set<absl::CivilDay> makeUp;
+  std::int64_t statutory = 0;
+  if (arrangement != nullptr) {
+    for (const auto& holiday : arrangement->Holidays) {
+      holidays.push_back(holidayAnswer(holiday));
+      makeUp.insert(holiday.MakeUpWorkdays.begin(), holiday.MakeUpWorkdays.end());
+      statutory += holiday.StatutoryDays;
+    }
+  }
+  json::Array makeUpDays;
+  for (auto day : makeUp) {
+    makeUpDays.emplace_back(dateText(day));
+  }
+  json::Object answer{{"year", year},
+                      {"country", "CN"},
+                      {"arrangement_known", arrangement != nullptr},
+                      {"holidays", std::move(holidays)},
+                      {"statutory_days", statutory},
+                      {"make_up_workdays", std::move(makeUpDays)},
+                      {"traditional_festivals", traditionalFestivals(year, calendar)}};
+  addHolidayDataThrough(answer, calendar);
+  if (arrangement != nullptr) {
+    const auto& from = arrangement->From;
+    answer.emplace("source", json::Object{{"name", from.Name},
+                                          {"url", from.Url},
+                                          {"commit", from.Commit},
+                                          {"licence", from.Licence}});
+  } else {
+    answer.emplace("note", std::string(kArrangementUnknownNote) +
+                               " (no arrangement announced for this year: no holiday guessed)");
+  }
+  return answer;
+}
+
+}  // namespace
 
 OperationOutcome handleChineseHolidaysRequest(const json::Value& data) {
   const auto* object = data.AsObject();
@@ -28,44 +69,18 @@ OperationOutcome handleChineseHolidaysRequest(const json::Value& data) {
   }
   const auto& calendar = holidays::chinaHolidays();
   const auto* arrangement = calendar.Year(*year);
-  json::Array holidays;
-  std::set<absl::CivilDay> makeUp;
-  std::int64_t statutory = 0;
-  if (arrangement != nullptr) {
-    for (const auto& holiday : arrangement->Holidays) {
-      holidays.push_back(holidayAnswer(holiday));
-      makeUp.insert(holiday.MakeUpWorkdays.begin(), holiday.MakeUpWorkdays.end());
-      statutory += holiday.StatutoryDays;
-    }
-  }
-  json::Array makeUpDays;
-  for (auto day : makeUp) {
-    makeUpDays.emplace_back(dateText(day));
-  }
-  json::Object answer{{"year", *year},
-                      {"country", "CN"},
-                      {"arrangement_known", arrangement != nullptr},
-                      {"holidays", std::move(holidays)},
-                      {"statutory_days", statutory},
-                      {"make_up_workdays", std::move(makeUpDays)},
-                      {"traditional_festivals", traditionalFestivals(*year, calendar)}};
-  addHolidayDataThrough(answer, calendar);
-  if (arrangement != nullptr) {
-    const auto& from = arrangement->From;
-    answer.emplace("source", json::Object{{"name", from.Name},
-                                          {"url", from.Url},
-                                          {"commit", from.Commit},
-                                          {"licence", from.Licence}});
-  } else {
-    answer.emplace("note", std::string(kArrangementUnknownNote) +
-                               " (no arrangement announced for this year: no holiday guessed)");
+  // The answer depends on the year alone: a thread keeps its last few.
+  thread_local RecentAnswers<int, 4> recent;
+  const auto* answer = recent.Find(*year);
+  if (answer == nullptr) {
+    answer = &recent.Keep(*year, yearAnswer(*year, calendar, arrangement));
   }
   logger.Info(
       "节假日查询请求处理完成",
       {log::integer("year", *year),
        log::integer("holidays",
                     arrangement ? static_cast<std::int64_t>(arrangement->Holidays.size()) : 0)});
-  return {std::move(answer), "节假日查询成功", true};
+  return {*answer, "节假日查询成功", true};
 }
 
 json::Value chineseHolidaysSchema() {

@@ -3,12 +3,15 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "chinese_calendar/calendar_names.hpp"
 #include "chinese_calendar/chinese_calendar.hpp"
 #include "log/logger.hpp"
 #include "operations/data_member.hpp"
 #include "operations/json_schema.hpp"
+#include "operations/recent_answers.hpp"
 #include "operations/zone_argument.hpp"
 #include "timefmt/moment.hpp"
 #include "timefmt/time_format.hpp"
@@ -65,6 +68,49 @@ std::string localDate(const zones::NamedZone& zone, std::int64_t instant) {
   return text;
 }
 
+// What a term list is kept by: the year, and the zone with the name the answer gives it.
+struct TermsKey {
+  int Year = 0;
+  const zones::NamedZone* Zone = nullptr;
+  std::string Name;
+
+  friend bool operator==(const TermsKey&, const TermsKey&) = default;
+};
+
+// {year, timezone, terms}: the 24 terms with their instants and dates in the zone.
+json::Value termsAnswer(int year, const std::vector<chinese::SolarTerm>& terms,
+                        const ZoneArgument& zone) {
+  json::Array list;
+  list.reserve(terms.size());
+  for (const auto& term : terms) {
+    list.emplace_back(json::Object{
+        {"name", std::string(chinese::solarTermName(term.Index))},
+        {"english_name", std::string(chinese::solarTermEnglishName(term.Index))},
+        {"longitude", std::int64_t{chinese::solarTermLongitude(term.Index)}},
+        {"datetime",
+         timefmt::defaultRendering(timefmt::Moment{.Seconds = term.Instant, .Zone = zone.Zone})},
+        {"timestamp", term.Instant},
+        {"date", localDate(*zone.Zone, term.Instant)},
+    });
+  }
+  return json::Object{
+      {"year", std::int64_t{year}}, {"timezone", zone.Name}, {"terms", std::move(list)}};
+}
+
+// The answer for the year in the zone: it depends on them alone, so a thread keeps its last few.
+boost::system::result<const json::Value*> keptAnswer(int year, const ZoneArgument& zone) {
+  thread_local RecentAnswers<TermsKey, 8> recent;
+  TermsKey key{year, zone.Zone, zone.Name};
+  if (const auto* kept = recent.Find(key)) {
+    return kept;
+  }
+  auto terms = chinese::solarTermsOf(year);
+  if (!terms) {
+    return terms.error();
+  }
+  return &recent.Keep(std::move(key), termsAnswer(year, *terms, zone));
+}
+
 }  // namespace
 
 OperationOutcome handleSolarTermsRequest(const json::Value& data) {
@@ -94,31 +140,13 @@ OperationOutcome handleSolarTermsRequest(const json::Value& data) {
   if (!year) {
     return fail(year.error(), argumentHint("year"));
   }
-  auto terms = chinese::solarTermsOf(*year);
-  if (!terms) {
-    return fail(terms.error(), argumentHint("year"));
-  }
-  json::Array list;
-  for (const auto& term : *terms) {
-    list.emplace_back(json::Object{
-        {"name", std::string(chinese::solarTermName(term.Index))},
-        {"english_name", std::string(chinese::solarTermEnglishName(term.Index))},
-        {"longitude", std::int64_t{chinese::solarTermLongitude(term.Index)}},
-        {"datetime",
-         timefmt::defaultRendering(timefmt::Moment{.Seconds = term.Instant, .Zone = zone.Zone})},
-        {"timestamp", term.Instant},
-        {"date", localDate(*zone.Zone, term.Instant)},
-    });
+  auto answer = keptAnswer(*year, zone);
+  if (!answer) {
+    return fail(answer.error(), argumentHint("year"));
   }
   logger.Info("节气查询请求处理完成",
               {log::text("year", std::to_string(*year)), log::text("timezone", zone.Name)});
-  json::Object result{
-      {"year", std::int64_t{*year}}, {"timezone", zone.Name}, {"terms", std::move(list)}};
-  OperationOutcome outcome;
-  outcome.Result = std::move(result);
-  outcome.Message = std::string(kSolarTermsSucceeded);
-  outcome.Success = true;
-  return outcome;
+  return {**answer, std::string(kSolarTermsSucceeded), true};
 }
 
 json::Value solarTermsSchema() {
