@@ -9,8 +9,8 @@
 #include "operations/stream_interval.hpp"
 #include "timefmt/moment.hpp"
 #include "timefmt/time_format.hpp"
-#include "zones/zone_database.hpp"
 #include "url/encoding.hpp"
+#include "zones/zone_database.hpp"
 
 namespace {
 

@@ -190,12 +190,11 @@ TEST_F(SubmitTest, DispatchesByTypeWithFoldedKeysAndResolvedEscapes) {
 // failures have no such member.
 TEST_F(SubmitTest, AFailedArgumentIsNamedWithItsValueFormsAndSuggestions) {
   TestServer server(shortLimits(), router_.AsHandler());
-  auto r = Post(server,
-                R"({"type":"convert_time","data":{"source_timezone":"UTC","time":"09:00",)"
-                R"("target_timezone":"Bejing"}})");
+  auto r = Post(server, R"({"type":"convert_time","data":{"source_timezone":"UTC","time":"09:00",)"
+                        R"("target_timezone":"Bejing"}})");
   ASSERT_TRUE(r);
-  EXPECT_EQ(Keys(r->Body), (std::vector<std::string>{"success", "message", "error", "request_id",
-                                                      "timestamp"}));
+  EXPECT_EQ(Keys(r->Body),
+            (std::vector<std::string>{"success", "message", "error", "request_id", "timestamp"}));
   auto v = boost::json::parse(r->Body).as_object();
   EXPECT_EQ(v["message"], "时间转换失败: 未知的时区");
   auto& error = v["error"].as_object();

@@ -25,7 +25,8 @@ std::string reference(const Moment& t, std::string_view layout) {
 }
 
 Moment at(std::int64_t seconds, const char* zone) {
-  return Moment{.Seconds = seconds, .Nanos = 0, .Zone = zone != nullptr ? zones::findZone(zone) : nullptr};
+  return Moment{
+      .Seconds = seconds, .Nanos = 0, .Zone = zone != nullptr ? zones::findZone(zone) : nullptr};
 }
 
 std::string repeated(std::string_view piece, std::size_t times) {
