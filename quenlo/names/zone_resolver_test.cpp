@@ -132,14 +132,14 @@ TEST(ZoneResolver, DatabaseNamesWinOverOtherReadings) {
     const char* Zone;
     std::int64_t Offset;
   };
-  const Case cases[] = {{"Etc/GMT+8", "Etc/GMT+8", -8 * 3600},
-                        {"etc/gmt+8", "Etc/GMT+8", -8 * 3600},
+  const Case cases[] = {{"Etc/GMT+8", "Etc/GMT+8", std::int64_t{-8} * 3600},
+                        {"etc/gmt+8", "Etc/GMT+8", std::int64_t{-8} * 3600},
                         {"UTC", "UTC", 0},
                         {"gmt", "GMT", 0},
-                        {"EST", "EST", -5 * 3600},
-                        {"MST", "MST", -7 * 3600},
-                        {"Japan", "Japan", 9 * 3600},
-                        {"us/eastern", "US/Eastern", -5 * 3600}};
+                        {"EST", "EST", std::int64_t{-5} * 3600},
+                        {"MST", "MST", std::int64_t{-7} * 3600},
+                        {"Japan", "Japan", std::int64_t{9} * 3600},
+                        {"us/eastern", "US/Eastern", std::int64_t{-5} * 3600}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Input);
     auto resolved = resolveZone(c.Input, kJanuary);

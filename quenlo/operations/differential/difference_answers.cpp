@@ -57,7 +57,7 @@ int main() {
       std::cout << ' ' << zone->At(t).OffsetSeconds;
     }
     for (auto t : {start, end}) {
-      auto next = zone->NextTransition(t - 2 * 86400);
+      auto next = zone->NextTransition(t - std::int64_t{2} * 86400);
       std::cout << ' ' << (next ? std::to_string(next->At) : std::string("-"));
     }
     std::cout << '\n';
