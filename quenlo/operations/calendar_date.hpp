@@ -3,7 +3,10 @@
 
 #include <absl/time/civil_time.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace quenlo {
@@ -16,5 +19,14 @@ namespace quenlo {
 
 // The day of that month, or the month's last when it has fewer days.
 [[nodiscard]] absl::CivilDay constrainedDate(std::int64_t year, int month, int day);
+
+// "YYYY-MM-DD".
+[[nodiscard]] std::string dateText(absl::CivilDay day);
+
+// The day of the week, Monday 0 to Sunday 6, and its name in English ("Monday") and Chinese
+// ("星期一").
+[[nodiscard]] std::size_t weekdayIndex(absl::CivilDay day);
+[[nodiscard]] std::string_view weekdayName(absl::CivilDay day);
+[[nodiscard]] std::string_view chineseWeekdayName(absl::CivilDay day);
 
 }  // namespace quenlo

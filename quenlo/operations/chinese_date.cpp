@@ -6,7 +6,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "chinese_calendar/chinese_calendar.hpp"
 #include "chinese_calendar/festivals.hpp"
 #include "log/logger.hpp"
+#include "operations/calendar_date.hpp"
 #include "operations/data_member.hpp"
 #include "operations/instant_argument.hpp"
 #include "operations/json_schema.hpp"
@@ -30,31 +30,6 @@ constexpr std::string_view kChineseDateSucceeded = "农历查询成功";
 constexpr std::string_view kChineseDateFailedPrefix = "农历查询失败: ";
 // Where the calendar's days begin, and so where its terms are told.
 constexpr std::string_view kCalendarZone = "Asia/Shanghai";
-
-constexpr std::string_view kWeekdays[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
-                                          "Friday", "Saturday", "Sunday"};
-constexpr std::string_view kWeekdayNames[] = {"星期一", "星期二", "星期三", "星期四",
-                                              "星期五", "星期六", "星期日"};
-
-std::size_t weekdayIndex(absl::CivilDay day) {
-  switch (absl::GetWeekday(day)) {
-    case absl::Weekday::monday: return 0;
-    case absl::Weekday::tuesday: return 1;
-    case absl::Weekday::wednesday: return 2;
-    case absl::Weekday::thursday: return 3;
-    case absl::Weekday::friday: return 4;
-    case absl::Weekday::saturday: return 5;
-    case absl::Weekday::sunday: return 6;
-  }
-  return 0;
-}
-
-std::string dateText(absl::CivilDay day) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", static_cast<int>(day.year()), day.month(),
-                day.day());
-  return text;
-}
 
 // A whole number, held in an int: larger ones become the largest, which no calendar has.
 std::optional<int> wholeNumber(const json::Value& value) {
@@ -153,11 +128,10 @@ boost::system::result<json::Object> answerFor(absl::CivilDay day) {
     festivalList.emplace_back(json::Object{{"name", std::string(festival.Name)},
                                            {"english_name", std::string(festival.English)}});
   }
-  auto weekday = weekdayIndex(day);
   return json::Object{
       {"date", dateText(day)},
-      {"weekday", std::string(kWeekdays[weekday])},
-      {"weekday_name", std::string(kWeekdayNames[weekday])},
+      {"weekday", std::string(weekdayName(day))},
+      {"weekday_name", std::string(chineseWeekdayName(day))},
       {"lunar_year", std::int64_t{month->Year}},
       {"lunar_month", std::int64_t{month->Month}},
       {"leap_month", month->Leap},

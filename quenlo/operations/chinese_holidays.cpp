@@ -5,6 +5,7 @@
 
 #include "holidays/china_holidays.hpp"
 #include "log/logger.hpp"
+#include "operations/calendar_date.hpp"
 #include "operations/holiday_answer.hpp"
 #include "operations/json_schema.hpp"
 #include "operations/recent_answers.hpp"

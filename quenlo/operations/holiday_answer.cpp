@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "operations/calendar_date.hpp"
 #include "operations/json_schema.hpp"
 #include "operations/workday_arguments.hpp"
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <variant>
 
+#include "operations/calendar_date.hpp"
 #include "operations/json_schema.hpp"
 #include "timefmt/moment.hpp"
 #include "timefmt/time_format.hpp"
@@ -13,26 +14,9 @@
 namespace quenlo {
 namespace {
 
-constexpr std::array<const char*, 7> kWeekdays = {"Monday", "Tuesday",  "Wednesday", "Thursday",
-                                                  "Friday", "Saturday", "Sunday"};
-
-// Monday 0 to Sunday 6.
-int weekdayIndex(absl::CivilDay day) {
-  switch (absl::GetWeekday(day)) {
-    case absl::Weekday::monday: return 0;
-    case absl::Weekday::tuesday: return 1;
-    case absl::Weekday::wednesday: return 2;
-    case absl::Weekday::thursday: return 3;
-    case absl::Weekday::friday: return 4;
-    case absl::Weekday::saturday: return 5;
-    case absl::Weekday::sunday: return 6;
-  }
-  return 0;
-}
-
 // ISO 8601's week: the week (Monday to Sunday) belongs to the year that holds its Thursday.
 std::string isoWeek(absl::CivilDay day) {
-  auto thursday = day + (3 - weekdayIndex(day));
+  auto thursday = day + (3 - static_cast<int>(weekdayIndex(day)));
   auto week = (absl::GetYearDay(thursday) - 1) / 7 + 1;
   char text[32];
   std::snprintf(text, sizeof text, "%04d-W%02d", static_cast<int>(thursday.year()), week);
@@ -52,7 +36,7 @@ json::Value timeAnswer(const zones::NamedZone& zone, const std::string& name,
       {"utc_offset", timefmt::utcOffsetText(state.OffsetSeconds)},
       {"is_dst", state.IsDst},
       {"timestamp", instant},
-      {"day_of_week", kWeekdays[static_cast<std::size_t>(weekdayIndex(day))]},
+      {"day_of_week", std::string(weekdayName(day))},
       {"iso_week", isoWeek(day)},
   };
 }

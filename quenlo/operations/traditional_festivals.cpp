@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chinese_calendar/chinese_calendar.hpp"
+#include "operations/calendar_date.hpp"
 #include "operations/json_schema.hpp"
 #include "operations/workday_arguments.hpp"
 

@@ -1,8 +1,6 @@
 #include "operations/workday_arguments.hpp"
 
-#include <array>
 #include <cmath>
-#include <cstdio>
 
 #include "holidays/workday_steps.hpp"
 #include "operations/instant_argument.hpp"
@@ -114,26 +112,6 @@ boost::system::result<int> readYear(const json::Object& data) {
     return make_error_code(Errc::kInvalidTime);
   }
   return static_cast<int>(*year);
-}
-
-std::string dateText(absl::CivilDay day) {
-  std::array<char, 16> text{};
-  std::snprintf(text.data(), text.size(), "%04d-%02d-%02d", static_cast<int>(day.year()),
-                day.month(), day.day());
-  return text.data();
-}
-
-std::string_view weekdayName(absl::CivilDay day) {
-  switch (absl::GetWeekday(day)) {
-    case absl::Weekday::monday: return "Monday";
-    case absl::Weekday::tuesday: return "Tuesday";
-    case absl::Weekday::wednesday: return "Wednesday";
-    case absl::Weekday::thursday: return "Thursday";
-    case absl::Weekday::friday: return "Friday";
-    case absl::Weekday::saturday: return "Saturday";
-    case absl::Weekday::sunday: return "Sunday";
-  }
-  return "";
 }
 
 }  // namespace quenlo

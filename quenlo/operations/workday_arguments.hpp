@@ -36,10 +36,4 @@ namespace quenlo {
 // data.year: a whole number 1-9999; kInvalidTime otherwise.
 [[nodiscard]] boost::system::result<int> readYear(const json::Object& data);
 
-// "YYYY-MM-DD".
-[[nodiscard]] std::string dateText(absl::CivilDay day);
-
-// "Monday".
-[[nodiscard]] std::string_view weekdayName(absl::CivilDay day);
-
 }  // namespace quenlo

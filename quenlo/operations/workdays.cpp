@@ -6,6 +6,7 @@
 #include "holidays/china_holidays.hpp"
 #include "holidays/workday_steps.hpp"
 #include "log/logger.hpp"
+#include "operations/calendar_date.hpp"
 #include "operations/data_member.hpp"
 #include "operations/holiday_answer.hpp"
 #include "operations/json_schema.hpp"

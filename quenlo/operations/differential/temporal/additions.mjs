@@ -14,8 +14,8 @@
 // Usage: node additions.mjs TOOL [COUNT] [SEED]
 import { Temporal } from "temporal-polyfill";
 import {
-  DAY, FIRST, HOT_ZONES, LAST, answersOf, changeSource, comparisonArguments, nearChange, offsetAt,
-  randomSource, sameChangeNear, systemZones, zonedAt,
+  DAY, FIRST, LAST, answersOf, changeSource, comparisonArguments, evenCase, nearChange,
+  offsetAt, randomSource, sameChangeNear, systemZones, zonedAt,
 } from "./corpus.mjs";
 
 const { tool, count, seed } = comparisonArguments(20000, 20270103);
@@ -70,16 +70,7 @@ function nearCase() {
 }
 
 function randomCase() {
-  const kind = random();
-  let zone;
-  let start;
-  if (kind < 0.25) {
-    zone = pick(fixed);
-    start = between(FIRST, LAST);
-  } else {
-    zone = kind < 0.5 ? pick(HOT_ZONES) : pick(zones);
-    start = between(-2208988800, 1893456000);  // 1900 to 2030
-  }
+  const { zone, start } = evenCase(source, zones, fixed, 0.25, 0.5);
   const overflow = random() < 0.2 ? "reject" : "constrain";
   return { zone, start, duration: duration(false), overflow };
 }

@@ -22,6 +22,15 @@ export function answersOf(tool, lines) {
   return run.stdout.toString().split("\n");
 }
 
+// A random zone and instant, spread evenly: a fixed offset (share `fixedShare`) over the years
+// 0001-9999, else a zone of HOT_ZONES (up to `hotShare`) or of the database over 1900-2030.
+export function evenCase({ random, pick, between }, zones, fixed, fixedShare, hotShare) {
+  const kind = random();
+  if (kind < fixedShare) return { zone: pick(fixed), start: between(FIRST, LAST) };
+  const zone = kind < hotShare ? pick(HOT_ZONES) : pick(zones);
+  return { zone, start: between(-2208988800, 1893456000) };  // 1900 to 2030
+}
+
 export function randomSource(seed) {
   let state = seed >>> 0 || 1;
   const random = () => {

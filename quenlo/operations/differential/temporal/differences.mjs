@@ -15,8 +15,8 @@
 // Usage: node differences.mjs TOOL [COUNT] [SEED]
 import { Temporal } from "temporal-polyfill";
 import {
-  DAY, FIRST, HOT_ZONES, LAST, answersOf, changeSource, comparisonArguments, nearChange, offsetAt,
-  randomSource, sameChangeNear, systemZones, zonedAt,
+  DAY, FIRST, LAST, answersOf, changeSource, comparisonArguments, evenCase, nearChange,
+  offsetAt, randomSource, sameChangeNear, systemZones, zonedAt,
 } from "./corpus.mjs";
 
 const { tool, count, seed } = comparisonArguments(20000, 20270103);
@@ -71,16 +71,8 @@ function nearPair() {
 }
 
 function randomPair() {
-  const kind = random();
-  let zone;
-  let start;
-  if (kind < 0.2) {
-    zone = pick(fixed);
-    start = between(FIRST, LAST);
-  } else {
-    zone = kind < 0.6 ? pick(HOT_ZONES) : pick(zones);
-    start = between(-2208988800, 1893456000);  // 1900 to 2030
-  }
+  const { zone, start: first } = evenCase(source, zones, fixed, 0.2, 0.6);
+  let start = first;
   const span = pick(spans);
   let end = start + between(-span, span);
   if (random() < 0.1) end = start + between(-3, 3) * 86400 + pick([0, 1800, -1800, 3600]);
