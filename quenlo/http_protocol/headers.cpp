@@ -4,19 +4,6 @@
 
 namespace quenlo::http {
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 namespace {
 
 // A field list that grew past this is given back when cleared, so that one large head is not
@@ -35,22 +22,15 @@ void Headers::Set(std::string_view name, std::string_view value) {
 
 void Headers::Add(std::string_view name, std::string_view value) {
   // Room for a usual head at once, rather than growing through every size up to it.
-  if (starts_.capacity() == 0) {
-    starts_.reserve(kFirstFields);
+  if (entries_.capacity() == 0) {
+    entries_.reserve(kFirstFields);
     text_.reserve(kFirstTextBytes);
   }
-  starts_.push_back(static_cast<std::uint32_t>(text_.size()));
+  entries_.push_back(
+      {static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(name.size())});
   text_.append(name);
   text_.push_back(':');
   text_.append(value);
-}
-
-Field Headers::At(std::size_t index) const {
-  std::size_t begin = starts_[index];
-  std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] : text_.size();
-  std::string_view field(text_.data() + begin, end - begin);
-  auto colon = field.find(':');
-  return {field.substr(0, colon), field.substr(colon + 1)};
 }
 
 void Headers::Del(std::string_view name) {
@@ -85,12 +65,12 @@ std::size_t Headers::Count(std::string_view name) const {
 
 void Headers::Clear() {
   text_.clear();
-  starts_.clear();
+  entries_.clear();
   if (text_.capacity() > kKeptTextBytes) {
     std::string().swap(text_);
   }
-  if (starts_.capacity() > kKeptFields) {
-    std::vector<std::uint32_t>().swap(starts_);
+  if (entries_.capacity() > kKeptFields) {
+    std::vector<Entry>().swap(entries_);
   }
 }
 

@@ -1,6 +1,6 @@
 // An ordered list of header fields with case-insensitive names, kept compactly: one text of all
-// fields and where each begins, so that a head of many small fields costs a few bytes per byte
-// it was sent in.
+// fields, and where each begins and how long its name is, so that a head of many small fields
+// costs a few bytes per byte it was sent in, and a field is found without scanning its text.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,19 @@
 
 namespace quenlo::http {
 
-[[nodiscard]] bool equalsIgnoreCase(std::string_view a, std::string_view b);
+// Inline: most calls compare with a name the compiler knows, and the loop then unrolls.
+[[nodiscard]] inline bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
 
 struct Field {
   std::string_view Name;
@@ -45,17 +57,27 @@ class Headers {
   // The first value under `name`; it lives until the fields change.
   [[nodiscard]] std::optional<std::string_view> Get(std::string_view name) const;
   [[nodiscard]] std::size_t Count(std::string_view name) const;
-  [[nodiscard]] std::size_t Size() const { return starts_.size(); }
-  [[nodiscard]] Field At(std::size_t index) const;
+  [[nodiscard]] std::size_t Size() const { return entries_.size(); }
+  [[nodiscard]] Field At(std::size_t index) const {
+    const auto& entry = entries_[index];
+    std::size_t end = index + 1 < entries_.size() ? entries_[index + 1].Start : text_.size();
+    std::size_t valueStart = entry.Start + entry.NameLength + 1;  // past the colon
+    return {std::string_view(text_.data() + entry.Start, entry.NameLength),
+            std::string_view(text_.data() + valueStart, end - valueStart)};
+  }
   [[nodiscard]] Iterator begin() const { return {this, 0}; }
-  [[nodiscard]] Iterator end() const { return {this, starts_.size()}; }
+  [[nodiscard]] Iterator end() const { return {this, entries_.size()}; }
   // Forgets every field; the memory is kept for the next ones when it is small, and given back
   // otherwise.
   void Clear();
 
  private:
-  std::string text_;                   // each field as name, ':', value, one after another
-  std::vector<std::uint32_t> starts_;  // where each field begins in text_
+  struct Entry {
+    std::uint32_t Start;       // where the field begins in text_
+    std::uint32_t NameLength;  // its name's length; the colon follows
+  };
+  std::string text_;  // each field as name, ':', value, one after another
+  std::vector<Entry> entries_;
 };
 
 // `text` without the blanks and tabs around it.

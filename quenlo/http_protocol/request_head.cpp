@@ -89,10 +89,8 @@ std::size_t HeadReader::Feed(std::string_view input) {
   // be refused or left waiting for the read limit depending on how it was split. A line ended by
   // a bare LF, which Beast would wait on for ever, is refused at once.
   std::size_t end = 0;
-  for (auto i = scanned_; i < input.size(); ++i) {
-    if (input[i] != '\n') {
-      continue;
-    }
+  for (auto i = input.find('\n', scanned_); i != std::string_view::npos;
+       i = input.find('\n', i + 1)) {
     if (i == 0 || input[i - 1] != '\r') {
       return refuse(400, "malformed line ending");
     }
@@ -191,21 +189,56 @@ void releaseHead(RequestHead& head) {
   release(head.Path, true);
 }
 
+namespace {
+
+// What the checks need of the fields, found in one pass: names are told apart by length before
+// their letters are compared.
+struct FramingFields {
+  std::size_t Hosts = 0;
+  bool Coding = false;                     // some Transfer-Encoding
+  bool Length = false;                     // some Content-Length
+  std::optional<std::string_view> Expect;  // the first
+};
+
+FramingFields framingFields(const Headers& fields) {
+  constexpr std::string_view kHost = "Host";
+  constexpr std::string_view kExpect = "Expect";
+  constexpr std::string_view kLength = "Content-Length";
+  constexpr std::string_view kCoding = "Transfer-Encoding";
+  FramingFields found;
+  for (const auto& [name, value] : fields) {
+    switch (name.size()) {
+      case kHost.size(): found.Hosts += equalsIgnoreCase(name, kHost) ? 1 : 0; break;
+      case kExpect.size():
+        if (!found.Expect && equalsIgnoreCase(name, kExpect)) {
+          found.Expect = value;
+        }
+        break;
+      case kLength.size(): found.Length = found.Length || equalsIgnoreCase(name, kLength); break;
+      case kCoding.size(): found.Coding = found.Coding || equalsIgnoreCase(name, kCoding); break;
+      default: break;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
 std::optional<HeadRefusal> validateHead(RequestHead& head) {
   if (head.Version != 10 && head.Version != 11) {
     return HeadRefusal{400, "unsupported protocol version"};
   }
+  const auto fields = framingFields(head.Fields);
   if (head.Version == 11) {
-    auto hosts = head.Fields.Count("Host");
-    if (hosts == 0) {
+    if (fields.Hosts == 0) {
       return HeadRefusal{400, "missing required Host header"};
     }
-    if (hosts > 1) {
+    if (fields.Hosts > 1) {
       return HeadRefusal{400, "too many Host headers"};
     }
   }
-  bool hasCoding = head.Fields.Get("Transfer-Encoding").has_value();
-  bool hasLength = head.Fields.Get("Content-Length").has_value();
+  bool hasCoding = fields.Coding;
+  bool hasLength = fields.Length;
   if (hasCoding && hasLength) {
     return HeadRefusal{400, "both Content-Length and Transfer-Encoding"};
   }
@@ -224,8 +257,8 @@ std::optional<HeadRefusal> validateHead(RequestHead& head) {
     head.Framing = BodyFraming::kLength;
     head.ContentLength = *length;
   }
-  if (auto expect = head.Fields.Get("Expect")) {
-    head.ExpectContinue = head.Version >= 11 && equalsIgnoreCase(*expect, "100-continue");
+  if (fields.Expect) {
+    head.ExpectContinue = head.Version >= 11 && equalsIgnoreCase(*fields.Expect, "100-continue");
   }
   if (head.IsAsterisk()) {
     return std::nullopt;

@@ -28,8 +28,9 @@ struct RequestHead {
   std::uint64_t ContentLength = 0;
   bool ExpectContinue = false;
 
-  [[nodiscard]] bool IsAsterisk() const { return Target == "*"; }
-  [[nodiscard]] bool IsHead() const { return Method == "HEAD"; }
+  // As views: a string's comparison with a literal would not look at the sizes first.
+  [[nodiscard]] bool IsAsterisk() const { return std::string_view(Target) == "*"; }
+  [[nodiscard]] bool IsHead() const { return std::string_view(Method) == "HEAD"; }
 };
 
 // Gives back what a large head took: its fields, target and query are empty after, its method,

@@ -1,21 +1,12 @@
 #include "http_protocol/response_framing.hpp"
 
 #include <charconv>
+#include <cstring>
 #include <optional>
 
 #include "http_protocol/http_date.hpp"
 
 namespace quenlo::http {
-namespace {
-
-void appendField(std::string& out, std::string_view name, std::string_view value) {
-  out += name;
-  out += ": ";
-  out += value;
-  out += "\r\n";
-}
-
-}  // namespace
 
 std::string_view statusText(int status) {
   switch (status) {
@@ -47,9 +38,11 @@ std::string_view sniffContentType(std::string_view body) {
   auto startsWithIgnoreCase = [&](std::string_view prefix) {
     return rest.size() >= prefix.size() && equalsIgnoreCase(rest.substr(0, prefix.size()), prefix);
   };
-  for (auto tag : {"<!DOCTYPE HTML", "<HTML", "<HEAD", "<BODY", "<A ", "<P>", "<BR"}) {
-    if (startsWithIgnoreCase(tag)) {
-      return "text/html; charset=utf-8";
+  if (!rest.empty() && rest.front() == '<') {  // every tag below begins so
+    for (auto tag : {"<!DOCTYPE HTML", "<HTML", "<HEAD", "<BODY", "<A ", "<P>", "<BR"}) {
+      if (startsWithIgnoreCase(tag)) {
+        return "text/html; charset=utf-8";
+      }
     }
   }
   for (unsigned char c : body.substr(0, 512)) {
@@ -60,8 +53,11 @@ std::string_view sniffContentType(std::string_view body) {
   return "text/plain; charset=utf-8";
 }
 
-bool decideClose(const RequestHead& request, const Headers& response, bool framedByClose,
-                 bool shuttingDown) {
+namespace {
+
+// Whether the connection closes, given the response's own Connection field.
+bool closes(const RequestHead& request, std::optional<std::string_view> own, bool framedByClose,
+            bool shuttingDown) {
   if (framedByClose || shuttingDown) {
     return true;
   }
@@ -73,24 +69,93 @@ bool decideClose(const RequestHead& request, const Headers& response, bool frame
   } else if (!asked || !hasToken(*asked, "keep-alive")) {
     return true;
   }
-  auto own = response.Get("Connection");
   return own && hasToken(*own, "close");
+}
+
+// What the layer needs of the handler's fields, found in one pass.
+struct OwnFields {
+  bool ContentType = false;
+  bool ContentLength = false;
+  bool TransferEncoding = false;
+  std::optional<std::string_view> Connection;  // the first
+};
+
+constexpr std::string_view kContentType = "Content-Type";
+constexpr std::string_view kContentLength = "Content-Length";
+constexpr std::string_view kTransferEncoding = "Transfer-Encoding";
+constexpr std::string_view kConnection = "Connection";
+
+OwnFields ownFields(const Headers& fields) {
+  OwnFields own;
+  for (const auto& [name, value] : fields) {
+    own.ContentType = own.ContentType || equalsIgnoreCase(name, kContentType);
+    own.ContentLength = own.ContentLength || equalsIgnoreCase(name, kContentLength);
+    own.TransferEncoding = own.TransferEncoding || equalsIgnoreCase(name, kTransferEncoding);
+    if (!own.Connection && equalsIgnoreCase(name, kConnection)) {
+      own.Connection = value;
+    }
+  }
+  return own;
+}
+
+// A number's decimal digits.
+class Digits {
+ public:
+  template <typename Number>
+  explicit Digits(Number n) : end_(std::to_chars(digits_, digits_ + sizeof digits_, n).ptr) {}
+  [[nodiscard]] std::string_view Text() const {
+    return {digits_, static_cast<std::size_t>(end_ - digits_)};
+  }
+
+ private:
+  char digits_[20];  // enough for any 64-bit number, and a sign
+  char* end_;
+};
+
+// The head is a few dozen small pieces: their sizes are added up first, and they are copied into
+// the room made for them, rather than appended one by one.
+class HeadText {
+ public:
+  void Add(std::string_view piece) {
+    if (out_ == nullptr) {
+      size_ += piece.size();
+    } else if (!piece.empty()) {
+      std::memcpy(out_, piece.data(), piece.size());
+      out_ += piece.size();
+    }
+  }
+  void AddField(std::string_view name, std::string_view value) {
+    Add(name);
+    Add(": ");
+    Add(value);
+    Add("\r\n");
+  }
+  // Ends the counting pass: what follows is written into `out`, grown by the size counted.
+  void Write(std::string& out) {
+    auto at = out.size();
+    out.resize(at + size_);
+    out_ = out.data() + at;
+  }
+
+ private:
+  std::size_t size_ = 0;
+  char* out_ = nullptr;
+};
+
+}  // namespace
+
+bool decideClose(const RequestHead& request, const Headers& response, bool framedByClose,
+                 bool shuttingDown) {
+  return closes(request, response.Get(kConnection), framedByClose, shuttingDown);
 }
 
 ResponseFraming appendResponseHead(std::string& out, const ResponseHeadInput& in) {
   const bool http11 = in.Request.Version >= 11;
   const bool head = in.Request.IsHead();
-  out += "HTTP/1.1 ";
-  char digits[24];
-  auto end = std::to_chars(digits, digits + sizeof digits, in.Status).ptr;
-  out.append(digits, end);
-  out.push_back(' ');
-  out += statusText(in.Status);
-  out += "\r\n";
-
+  const auto own = ownFields(in.Fields);
   const bool hasBody = bodyAllowed(in.Status);
   std::string_view contentType;
-  if (hasBody && !in.Fields.Get("Content-Type") && (!in.Body.empty() || in.UnsentBodyLength > 0)) {
+  if (hasBody && !own.ContentType && (!in.Body.empty() || in.UnsentBodyLength > 0)) {
     contentType = sniffContentType(in.Body);
   }
   ResponseFraming framing;
@@ -98,7 +163,7 @@ ResponseFraming appendResponseHead(std::string& out, const ResponseHeadInput& in
   bool dropLength = false;
   bool framedByClose = false;
   if (in.Complete) {
-    if (hasBody && !in.Fields.Get("Content-Length") && !in.Fields.Get("Transfer-Encoding")) {
+    if (hasBody && !own.ContentLength && !own.TransferEncoding) {
       contentLength = in.UnsentBodyLength + in.Body.size();
     }
   } else if (hasBody && !head) {
@@ -107,7 +172,7 @@ ResponseFraming appendResponseHead(std::string& out, const ResponseHeadInput& in
     framedByClose = !http11;
   }
   framing.CloseAfter =
-      in.CloseRequested || decideClose(in.Request, in.Fields, framedByClose, in.ShuttingDown);
+      in.CloseRequested || closes(in.Request, own.Connection, framedByClose, in.ShuttingDown);
   std::string_view connection;
   if (framing.CloseAfter) {
     connection = http11 ? "close" : "";
@@ -115,30 +180,46 @@ ResponseFraming appendResponseHead(std::string& out, const ResponseHeadInput& in
     connection = "keep-alive";
   }
   const bool dropConnection = framing.CloseAfter || !http11;
-  for (const auto& [name, value] : in.Fields) {
-    if ((dropLength && equalsIgnoreCase(name, "Content-Length")) ||
-        (framing.Chunked && equalsIgnoreCase(name, "Transfer-Encoding")) ||
-        (dropConnection && equalsIgnoreCase(name, "Connection"))) {
-      continue;
+  auto kept = [&](std::string_view name) {
+    return !((dropLength && equalsIgnoreCase(name, kContentLength)) ||
+             (framing.Chunked && equalsIgnoreCase(name, kTransferEncoding)) ||
+             (dropConnection && equalsIgnoreCase(name, kConnection)));
+  };
+  Digits status(in.Status);
+  Digits length(contentLength.value_or(0));
+  const auto date = httpDate();
+
+  // Twice: once to count, once to write.
+  HeadText text;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {
+      text.Write(out);
     }
-    appendField(out, name, value);
+    text.Add("HTTP/1.1 ");
+    text.Add(status.Text());
+    text.Add(" ");
+    text.Add(statusText(in.Status));
+    text.Add("\r\n");
+    for (const auto& [name, value] : in.Fields) {
+      if (kept(name)) {
+        text.AddField(name, value);
+      }
+    }
+    if (!contentType.empty()) {
+      text.AddField(kContentType, contentType);
+    }
+    if (contentLength) {
+      text.AddField(kContentLength, length.Text());
+    }
+    if (framing.Chunked) {
+      text.AddField(kTransferEncoding, "chunked");
+    }
+    if (!connection.empty()) {
+      text.AddField(kConnection, connection);
+    }
+    text.AddField("Date", date);
+    text.Add("\r\n");
   }
-  if (!contentType.empty()) {
-    appendField(out, "Content-Type", contentType);
-  }
-  if (contentLength) {
-    end = std::to_chars(digits, digits + sizeof digits, *contentLength).ptr;
-    appendField(out, "Content-Length", std::string_view(digits, end - digits));
-  }
-  if (framing.Chunked) {
-    appendField(out, "Transfer-Encoding", "chunked");
-  }
-  if (!connection.empty()) {
-    appendField(out, "Connection", connection);
-  }
-  out += "Date: ";
-  out += httpDate();
-  out += "\r\n\r\n";
   return framing;
 }
 

@@ -68,6 +68,11 @@ TEST(ResponseFraming, HeadsForCompleteFlushedAndBodilessReplies) {
   Headers stream;
   stream.Set("Content-Type", "text/event-stream");
   stream.Set("Connection", "keep-alive");
+  Headers framed;  // fields of the handler's that the layer's framing contradicts
+  framed.Add("Content-Length", "5");
+  framed.Add("X-Kept", "yes");
+  framed.Add("transfer-encoding", "gzip");
+  framed.Add("Connection", "keep-alive");
   auto get11 = requestHead("GET", 11);
   auto get10 = requestHead("GET", 10);
   auto head11 = requestHead("HEAD", 11);
@@ -123,6 +128,23 @@ TEST(ResponseFraming, HeadsForCompleteFlushedAndBodilessReplies) {
        "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
        false,
        true},
+      {"a chunked reply drops the handler's length and coding",
+       {.Request = get11, .Status = 200, .Fields = framed, .Body = "a"},
+       "HTTP/1.1 200 OK\r\nX-Kept: yes\r\nConnection: keep-alive\r\nContent-Type: text/plain; "
+       "charset=utf-8\r\nTransfer-Encoding: chunked\r\n\r\n",
+       true,
+       false},
+      {"a closing reply drops the handler's Connection",
+       {.Request = get11, .Status = 200, .Fields = framed, .Complete = true, .ShuttingDown = true},
+       "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nX-Kept: yes\r\ntransfer-encoding: "
+       "gzip\r\nConnection: close\r\n\r\n",
+       false,
+       true},
+      {"a status without a text of its own",
+       {.Request = get10, .Status = 299, .Fields = none, .Complete = true, .Body = "<p>x"},
+       "HTTP/1.1 299 \r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 4\r\n\r\n",
+       false,
+       true},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.Name);
@@ -131,6 +153,17 @@ TEST(ResponseFraming, HeadsForCompleteFlushedAndBodilessReplies) {
     EXPECT_EQ(framing.Chunked, row.Chunked);
     EXPECT_EQ(framing.CloseAfter, row.CloseAfter);
   }
+}
+
+TEST(ResponseFraming, HeadFollowsWhatIsAlreadyWritten) {
+  auto request = requestHead("GET", 11);
+  Headers none;
+  std::string out = "earlier bytes";
+  appendResponseHead(out, {.Request = request, .Status = 204, .Fields = none, .Complete = true});
+  EXPECT_TRUE(std::regex_match(
+      out, std::regex("earlier bytesHTTP/1\\.1 204 No Content\r\nDate: [A-Z][a-z]{2}, [0-9]{2} "
+                      "[A-Z][a-z]{2} [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} GMT\r\n\r\n")))
+      << out;
 }
 
 TEST(ResponseFraming, ChunksAndRefusals) {

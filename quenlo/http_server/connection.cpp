@@ -210,23 +210,28 @@ void Connection::Close() {
   }
 }
 
-asio::awaitable<error_code> Connection::ReadMore(Clock::time_point until, std::size_t hint) {
-  if (closed_) {
-    co_return asio::error::not_connected;
-  }
+asio::awaitable<std::tuple<error_code, std::size_t>> Connection::ReadSome(Clock::time_point until,
+                                                                          std::size_t hint) {
   SetDeadline(until);
   // After a read that drained the socket, the next waits for readiness instead of trying it.
-  auto [ec, n] =
-      co_await socket_.async_read_some(DrainingReadBuffer(input_.prepare(hint)), kUseTuple);
+  return socket_.async_read_some(DrainingReadBuffer(input_.prepare(hint)), kUseTuple);
+}
+
+error_code Connection::ReadDone(error_code ec, std::size_t n) {
   deadline_ = Clock::time_point::max();
   input_.commit(n);
   if (ec == asio::error::eof) {
     peerDone_ = true;
   }
-  if (timedOut_) {
-    co_return asio::error::timed_out;
+  return timedOut_ ? asio::error::timed_out : ec;
+}
+
+asio::awaitable<error_code> Connection::ReadMore(Clock::time_point until, std::size_t hint) {
+  if (closed_) {
+    co_return asio::error::not_connected;
   }
-  co_return ec;
+  auto [ec, n] = co_await ReadSome(until, hint);
+  co_return ReadDone(ec, n);
 }
 
 std::optional<error_code> Connection::TryWrite(std::string_view& data, Clock::time_point until) {
@@ -349,7 +354,11 @@ asio::awaitable<void> Connection::Cycle(std::shared_ptr<Connection> self) {
       state_.store(ConnectionState::kIdle);
       auto idleUntil = coarseNow() + options.IdleTimeout;
       while (input_.size() < 4) {
-        if (co_await ReadMore(idleUntil)) {
+        if (closed_) {
+          co_return;
+        }
+        auto [ec, n] = co_await ReadSome(idleUntil);
+        if (ReadDone(ec, n)) {
           co_return;
         }
       }
@@ -370,7 +379,11 @@ asio::awaitable<void> Connection::Cycle(std::shared_ptr<Connection> self) {
       if (reader.GetStatus() != HeadReader::Status::kNeedMore) {
         break;
       }
-      if (co_await ReadMore(readDeadline)) {
+      if (closed_) {
+        co_return;
+      }
+      auto [ec, n] = co_await ReadSome(readDeadline);
+      if (ReadDone(ec, n)) {
         co_return;  // a timeout or a close before a whole head: no reply
       }
     }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "http_protocol/request_head.hpp"
 #include "http_server/detached_response.hpp"
@@ -93,6 +94,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // A whole head has arrived: the connection counts as active, even where the shutdown had
   // already marked it closing, since its request is answered.
   void BecomeActive(ConnectionState from);
+  // ReadMore's two halves, for the cycle to await the read itself: a nested coroutine would cost
+  // a frame per request. ReadSome must not be called on a closed connection.
+  boost::asio::awaitable<std::tuple<boost::system::error_code, std::size_t>> ReadSome(
+      Clock::time_point until, std::size_t hint = 4096);
+  boost::system::error_code ReadDone(boost::system::error_code ec, std::size_t n);
   // Why the head must not reach a handler, which the layer answers itself; nullopt otherwise.
   static std::optional<HeadRefusal> RefusalFor(const HeadReader& reader, RequestHead& head);
   void ReportAbort(const std::exception_ptr& aborted);

@@ -28,7 +28,13 @@ void redirect(ResponseWriter& w, const Request& r, const std::string& cleaned) {
 }  // namespace
 
 void Router::Handle(std::string path, Handler handler) {
-  routes_.insert_or_assign(std::move(path), std::move(handler));
+  for (auto& [known, existing] : routes_) {
+    if (known == path) {
+      existing = std::move(handler);
+      return;
+    }
+  }
+  routes_.emplace_back(std::move(path), std::move(handler));
 }
 
 const Handler* Router::Route(ResponseWriter& w, Request& r) const {
@@ -39,12 +45,13 @@ const Handler* Router::Route(ResponseWriter& w, Request& r) const {
       return nullptr;
     }
   }
-  auto it = routes_.find(std::string(r.Path()));
-  if (it == routes_.end()) {
-    replyError(w, 404, kNotFound);
-    return nullptr;
+  for (const auto& [path, handler] : routes_) {
+    if (path == r.Path()) {
+      return &handler;
+    }
   }
-  return &it->second;
+  replyError(w, 404, kNotFound);
+  return nullptr;
 }
 
 namespace {

@@ -2,7 +2,8 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "http_server/handler.hpp"
 
@@ -19,7 +20,9 @@ class Router {
   // The handler of the request's route, or nullptr after answering a redirect or 404 itself.
   const Handler* Route(ResponseWriter& w, Request& r) const;
 
-  std::unordered_map<std::string, Handler> routes_;
+  // A server has a handful of routes: a list compared by length first costs less than hashing
+  // the path.
+  std::vector<std::pair<std::string, Handler>> routes_;
 };
 
 }  // namespace quenlo::http
