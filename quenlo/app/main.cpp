@@ -135,7 +135,7 @@ int serveHttp() {
   options.Port = kPort;
   options.Diagnostics = [](std::string_view line) { logger.Diagnostic(line); };
   options.Observer = requestMetrics();
-  http::Server srv(options, router.AsHandler());
+  http::Server srv(options, router.AsDispatcher());
   setServingThreads(srv.IoThreads());
 
   std::thread listener([&srv, exitNow] {

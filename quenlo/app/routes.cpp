@@ -11,7 +11,7 @@ namespace quenlo {
 
 void registerRoutes(http::Router& router, const std::shared_ptr<SSEManager>& sseManager,
                     StreamTiming streamTiming) {
-  router.Handle("/health", handleHealth);
+  router.HandleAtOnce("/health", handleHealth);
   // Subscriptions name the stream at the host the caller reached.
   router.Handle("/mcp/v1/submit", [](http::ResponseWriter& w, http::Request& r) {
     return handleSubmit(w, r, streamHost(r));

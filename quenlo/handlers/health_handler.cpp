@@ -2,10 +2,9 @@
 
 namespace quenlo {
 
-boost::asio::awaitable<void> handleHealth(http::ResponseWriter& w, http::Request&) {
+void handleHealth(http::ResponseWriter& w, http::Request&) {
   w.WriteHeader(200);
   w.Write("OK");
-  co_return;
 }
 
 }  // namespace quenlo

@@ -6,6 +6,6 @@
 namespace quenlo {
 
 // Answers every request with 200 and "OK".
-boost::asio::awaitable<void> handleHealth(http::ResponseWriter& w, http::Request& r);
+void handleHealth(http::ResponseWriter& w, http::Request& r);
 
 }  // namespace quenlo

@@ -112,35 +112,32 @@ class Digits {
   char* end_;
 };
 
-// The head is a few dozen small pieces: their sizes are added up first, and they are copied into
-// the room made for them, rather than appended one by one.
-class HeadText {
- public:
+// The head is a few dozen small pieces: it is put together twice, once to add up their sizes and
+// once to copy them into the room made for them, rather than appended one by one.
+struct SizeCounter {
+  std::size_t Size = 0;
+  void Add(std::string_view piece) { Size += piece.size(); }
+};
+
+struct Copier {
+  char* At;
   void Add(std::string_view piece) {
-    if (out_ == nullptr) {
-      size_ += piece.size();
-    } else if (!piece.empty()) {
-      std::memcpy(out_, piece.data(), piece.size());
-      out_ += piece.size();
+    if (!piece.empty()) {
+      std::memcpy(At, piece.data(), piece.size());
+      At += piece.size();
     }
   }
-  void AddField(std::string_view name, std::string_view value) {
-    Add(name);
-    Add(": ");
-    Add(value);
-    Add("\r\n");
-  }
-  // Ends the counting pass: what follows is written into `out`, grown by the size counted.
-  void Write(std::string& out) {
-    auto at = out.size();
-    out.resize(at + size_);
-    out_ = out.data() + at;
-  }
-
- private:
-  std::size_t size_ = 0;
-  char* out_ = nullptr;
 };
+
+// Inlined into each pass, where the separators' sizes are constants.
+template <typename Sink>
+[[gnu::always_inline]] inline void addField(Sink& sink, std::string_view name,
+                                            std::string_view value) {
+  sink.Add(name);
+  sink.Add(": ");
+  sink.Add(value);
+  sink.Add("\r\n");
+}
 
 }  // namespace
 
@@ -189,37 +186,38 @@ ResponseFraming appendResponseHead(std::string& out, const ResponseHeadInput& in
   Digits length(contentLength.value_or(0));
   const auto date = httpDate();
 
-  // Twice: once to count, once to write.
-  HeadText text;
-  for (int pass = 0; pass < 2; ++pass) {
-    if (pass == 1) {
-      text.Write(out);
-    }
-    text.Add("HTTP/1.1 ");
-    text.Add(status.Text());
-    text.Add(" ");
-    text.Add(statusText(in.Status));
-    text.Add("\r\n");
+  auto put = [&](auto& sink) {
+    sink.Add("HTTP/1.1 ");
+    sink.Add(status.Text());
+    sink.Add(" ");
+    sink.Add(statusText(in.Status));
+    sink.Add("\r\n");
     for (const auto& [name, value] : in.Fields) {
       if (kept(name)) {
-        text.AddField(name, value);
+        addField(sink, name, value);
       }
     }
     if (!contentType.empty()) {
-      text.AddField(kContentType, contentType);
+      addField(sink, kContentType, contentType);
     }
     if (contentLength) {
-      text.AddField(kContentLength, length.Text());
+      addField(sink, kContentLength, length.Text());
     }
     if (framing.Chunked) {
-      text.AddField(kTransferEncoding, "chunked");
+      addField(sink, kTransferEncoding, "chunked");
     }
     if (!connection.empty()) {
-      text.AddField(kConnection, connection);
+      addField(sink, kConnection, connection);
     }
-    text.AddField("Date", date);
-    text.Add("\r\n");
-  }
+    addField(sink, "Date", date);
+    sink.Add("\r\n");
+  };
+  SizeCounter counter;
+  put(counter);
+  auto at = out.size();
+  out.resize(at + counter.Size);
+  Copier copier{out.data() + at};
+  put(copier);
   return framing;
 }
 

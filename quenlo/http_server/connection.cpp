@@ -1,6 +1,7 @@
 #include "http_server/connection.hpp"
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/deferred.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -21,6 +22,8 @@ using boost::system::error_code;
 namespace {
 
 constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
+// The same outcome from an operation that a coroutine awaits directly.
+constexpr auto kDeferredTuple = asio::as_tuple(asio::deferred);
 // After a reply that closes the connection, unread input is drained this long, so that closing
 // does not reset the connection under the reply.
 constexpr auto kLingerTime = std::chrono::milliseconds(500);
@@ -210,11 +213,10 @@ void Connection::Close() {
   }
 }
 
-asio::awaitable<std::tuple<error_code, std::size_t>> Connection::ReadSome(Clock::time_point until,
-                                                                          std::size_t hint) {
+auto Connection::ReadSome(Clock::time_point until, std::size_t hint) {
   SetDeadline(until);
   // After a read that drained the socket, the next waits for readiness instead of trying it.
-  return socket_.async_read_some(DrainingReadBuffer(input_.prepare(hint)), kUseTuple);
+  return socket_.async_read_some(DrainingReadBuffer(input_.prepare(hint)), kDeferredTuple);
 }
 
 error_code Connection::ReadDone(error_code ec, std::size_t n) {
@@ -413,7 +415,9 @@ asio::awaitable<void> Connection::Cycle(std::shared_ptr<Connection> self) {
       current_ = &x;
       std::exception_ptr aborted;
       try {
-        co_await server_->RequestHandler(x, x);
+        if (const auto* handler = server_->Dispatch(x, x)) {
+          co_await (*handler)(x, x);
+        }
       } catch (...) {
         aborted = std::current_exception();
       }

@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 #include "http_protocol/request_head.hpp"
 #include "http_server/detached_response.hpp"
@@ -95,9 +94,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // already marked it closing, since its request is answered.
   void BecomeActive(ConnectionState from);
   // ReadMore's two halves, for the cycle to await the read itself: a nested coroutine would cost
-  // a frame per request. ReadSome must not be called on a closed connection.
-  boost::asio::awaitable<std::tuple<boost::system::error_code, std::size_t>> ReadSome(
-      Clock::time_point until, std::size_t hint = 4096);
+  // a frame per request. ReadSome gives the read as an operation for co_await, which runs it
+  // without a coroutine frame of its own, and must not be called on a closed connection.
+  auto ReadSome(Clock::time_point until, std::size_t hint = 4096);
   boost::system::error_code ReadDone(boost::system::error_code ec, std::size_t n);
   // Why the head must not reach a handler, which the layer answers itself; nullopt otherwise.
   static std::optional<HeadRefusal> RefusalFor(const HeadReader& reader, RequestHead& head);

@@ -24,6 +24,10 @@ RequestAbort::RequestAbort(const std::string& reason) : std::runtime_error(reaso
   }
 }
 
+Dispatcher dispatchAllTo(Handler handler) {
+  return [handler = std::move(handler)](ResponseWriter&, Request&) { return &handler; };
+}
+
 void replyError(ResponseWriter& w, int status, std::string_view message) {
   auto& h = w.Header();
   h.Del("Content-Length");

@@ -83,6 +83,13 @@ class ResponseWriter {
 
 // A handler runs on its connection's task; it returns when the response is complete.
 using Handler = std::function<boost::asio::awaitable<void>(ResponseWriter&, Request&)>;
+// A handler that never waits: it is called in place, with no coroutine of its own, and the
+// response is complete when it returns.
+using ImmediateHandler = std::function<void(ResponseWriter&, Request&)>;
+// Chooses the handler of a request, or answers the request itself at once and gives nullptr.
+using Dispatcher = std::function<const Handler*(ResponseWriter&, Request&)>;
+// The dispatcher that gives every request to `handler`.
+[[nodiscard]] Dispatcher dispatchAllTo(Handler handler);
 
 // Thrown by a handler to abort its request: the connection is closed where the reply stands.
 class RequestAbort : public std::runtime_error {

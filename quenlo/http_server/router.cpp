@@ -27,17 +27,29 @@ void redirect(ResponseWriter& w, const Request& r, const std::string& cleaned) {
 
 }  // namespace
 
-void Router::Handle(std::string path, Handler handler) {
-  for (auto& [known, existing] : routes_) {
-    if (known == path) {
-      existing = std::move(handler);
-      return;
+Router::Route& Router::Entry(std::string path) {
+  for (auto& route : routes_) {
+    if (route.Path == path) {
+      return route;
     }
   }
-  routes_.emplace_back(std::move(path), std::move(handler));
+  return routes_.emplace_back(
+      Route{.Path = std::move(path), .Waiting = nullptr, .AtOnce = nullptr});
 }
 
-const Handler* Router::Route(ResponseWriter& w, Request& r) const {
+void Router::Handle(std::string path, Handler handler) {
+  auto& route = Entry(std::move(path));
+  route.Waiting = std::move(handler);
+  route.AtOnce = nullptr;
+}
+
+void Router::HandleAtOnce(std::string path, ImmediateHandler handler) {
+  auto& route = Entry(std::move(path));
+  route.AtOnce = std::move(handler);
+  route.Waiting = nullptr;
+}
+
+const Handler* Router::Dispatch(ResponseWriter& w, Request& r) const {
   if (r.Method() != "CONNECT" && !isCleanPath(r.Path())) {
     auto cleaned = cleanPath(r.Path());
     if (cleaned != r.Path()) {
@@ -45,9 +57,13 @@ const Handler* Router::Route(ResponseWriter& w, Request& r) const {
       return nullptr;
     }
   }
-  for (const auto& [path, handler] : routes_) {
-    if (path == r.Path()) {
-      return &handler;
+  for (const auto& route : routes_) {
+    if (route.Path == r.Path()) {
+      if (route.AtOnce) {
+        route.AtOnce(w, r);
+        return nullptr;
+      }
+      return &route.Waiting;
     }
   }
   replyError(w, 404, kNotFound);
@@ -63,12 +79,16 @@ boost::asio::awaitable<void> answered() { co_return; }
 boost::asio::awaitable<void> Router::Serve(ResponseWriter& w, Request& r) const {
   // The matched handler's own coroutine is handed back as it is: no frame of the router's
   // stands between the connection and the handler.
-  const auto* handler = Route(w, r);
+  const auto* handler = Dispatch(w, r);
   return handler != nullptr ? (*handler)(w, r) : answered();
 }
 
 Handler Router::AsHandler() const {
   return [this](ResponseWriter& w, Request& r) { return Serve(w, r); };
+}
+
+Dispatcher Router::AsDispatcher() const {
+  return [this](ResponseWriter& w, Request& r) { return Dispatch(w, r); };
 }
 
 }  // namespace quenlo::http

@@ -298,9 +298,12 @@ bool Server::Impl::ShutdownPass() {
   return false;
 }
 
-Server::Server(ServerOptions options, Handler handler) : impl_(std::make_shared<Impl>()) {
+Server::Server(ServerOptions options, Handler handler)
+    : Server(std::move(options), dispatchAllTo(std::move(handler))) {}
+
+Server::Server(ServerOptions options, Dispatcher dispatcher) : impl_(std::make_shared<Impl>()) {
   impl_->State->Options = std::move(options);
-  impl_->State->RequestHandler = std::move(handler);
+  impl_->State->Dispatch = std::move(dispatcher);
   unsigned n = impl_->State->Options.Threads;
   if (n == 0) {
     n = usableCores();

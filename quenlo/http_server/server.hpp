@@ -62,6 +62,8 @@ struct ServerOptions {
 class Server {
  public:
   Server(ServerOptions options, Handler handler);
+  // Requests that the dispatcher answers at once never start a coroutine.
+  Server(ServerOptions options, Dispatcher dispatcher);
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;

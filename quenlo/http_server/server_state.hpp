@@ -1,4 +1,4 @@
-// What the server shares with its connections: settings, the handler, the shutdown flag and the
+// What the server shares with its connections: settings, the dispatcher, the shutdown flag and the
 // registry of open connections.
 #pragma once
 
@@ -20,7 +20,7 @@ class DetachedResponse;
 
 struct ServerState {
   ServerOptions Options;
-  Handler RequestHandler;
+  Dispatcher Dispatch;
   std::atomic<bool> ShuttingDown{false};
 
   // Connections accepted and on their way to their io_context, not yet registered: the shutdown

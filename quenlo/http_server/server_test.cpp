@@ -30,10 +30,7 @@ asio::awaitable<void> sleep(std::chrono::milliseconds d) {
   co_await timer.async_wait(asio::use_awaitable);
 }
 
-asio::awaitable<void> ok(ResponseWriter& w, Request&) {
-  w.Write("OK");
-  co_return;
-}
+void ok(ResponseWriter& w, Request&) { w.Write("OK"); }
 
 // Echoes the whole body it reads.
 asio::awaitable<void> echo(ResponseWriter& w, Request& r) {
@@ -63,7 +60,11 @@ asio::awaitable<void> streamed(ResponseWriter& w, Request&) {
 class ServerTest : public ::testing::Test {
  protected:
   ServerTest() {
-    router_.Handle("/health", ok);
+    router_.HandleAtOnce("/health", ok);
+    router_.Handle("/waiting-health", [](ResponseWriter& w, Request& r) -> asio::awaitable<void> {
+      ok(w, r);
+      co_return;
+    });
     router_.Handle("/echo", echo);
     router_.Handle("/stream", streamed);
     router_.Handle("/finish", [this](ResponseWriter& w, Request&) -> asio::awaitable<void> {
@@ -98,6 +99,10 @@ class ServerTest : public ::testing::Test {
       throw RequestAbort("random source failed");
       co_return;
     });
+    router_.HandleAtOnce("/abort-at-once", [](ResponseWriter& w, Request&) {
+      w.Write("partial");
+      throw RequestAbort("random source failed");
+    });
     router_.Handle("/wait-cancel", [this](ResponseWriter&, Request& r) -> asio::awaitable<void> {
       co_await r.WaitCancelled();
       cancelled_ = true;
@@ -123,8 +128,22 @@ std::string get(std::string_view target, std::string_view extra = "") {
   return "GET " + std::string(target) + " HTTP/1.1\r\nHost: t\r\n" + std::string(extra) + "\r\n";
 }
 
-TEST_F(ServerTest, RoutesCleanedExactPaths) {
-  TestServer server(shortLimits(), router_.AsHandler());
+// The router serves as one handler, or as the dispatcher that calls a route which answers at once
+// in place: both ways answer alike.
+class ServedBothWays : public ServerTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  TestServer Start() {
+    return GetParam() ? TestServer(shortLimits(), router_.AsDispatcher())
+                      : TestServer(shortLimits(), router_.AsHandler());
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(ServerTest, ServedBothWays, ::testing::Bool(), [](const auto& instance) {
+  return instance.param ? "Dispatched" : "Handled";
+});
+
+TEST_P(ServedBothWays, RoutesCleanedExactPaths) {
+  auto server = Start();
   struct Case {
     std::string Request;
     int Status;
@@ -133,6 +152,7 @@ TEST_F(ServerTest, RoutesCleanedExactPaths) {
   };
   const Case cases[] = {
       {get("/health"), 200, "OK", ""},
+      {get("/waiting-health"), 200, "OK", ""},
       {get("/health?probe=1"), 200, "OK", ""},
       {"POST /health HTTP/1.1\r\nHost: t\r\nContent-Length: 7\r\n\r\n{\"a\":1}", 200, "OK", ""},
       {"DELETE /health HTTP/1.1\r\nHost: t\r\n\r\n", 200, "OK", ""},
@@ -185,8 +205,8 @@ TEST_F(ServerTest, RoutesCleanedExactPaths) {
   }
 }
 
-TEST_F(ServerTest, HeadGetsHeadersWithoutBody) {
-  TestServer server(shortLimits(), router_.AsHandler());
+TEST_P(ServedBothWays, HeadGetsHeadersWithoutBody) {
+  auto server = Start();
   RawConnection conn(server.Port());
   conn.Send("HEAD /health HTTP/1.1\r\nHost: t\r\n\r\nHEAD /nope HTTP/1.1\r\nHost: t\r\n\r\n");
   auto r = conn.ReadResponse(5000ms, true);
@@ -200,18 +220,23 @@ TEST_F(ServerTest, HeadGetsHeadersWithoutBody) {
   EXPECT_EQ(conn.ReadUntilClose(200ms), "");  // no body bytes followed
 }
 
-TEST_F(ServerTest, KeepsConnectionsAliveAndAnswersPipelinedRequestsInOrder) {
-  TestServer server(shortLimits(), router_.AsHandler());
+TEST_P(ServedBothWays, KeepsConnectionsAliveAndAnswersPipelinedRequestsInOrder) {
+  auto server = Start();
   RawConnection conn(server.Port());
   conn.Send(get("/health") + "POST /echo HTTP/1.1\r\nHost: t\r\nContent-Length: 3\r\n\r\nabc" +
-            get("/nope"));
+            get("/nope") + "POST /health HTTP/1.1\r\nHost: t\r\nContent-Length: 2\r\n\r\nxy" +
+            get("/health"));
   auto a = conn.ReadResponse();
   auto b = conn.ReadResponse();
   auto c = conn.ReadResponse();
-  ASSERT_TRUE(a && b && c);
+  auto e = conn.ReadResponse();  // the body an immediate handler left unread is skipped
+  auto f = conn.ReadResponse();
+  ASSERT_TRUE(a && b && c && e && f);
   EXPECT_EQ(a->Body, "OK");
   EXPECT_EQ(b->Body, "abc");
   EXPECT_EQ(c->Status, 404);
+  EXPECT_EQ(e->Body, "OK");
+  EXPECT_EQ(f->Body, "OK");
   EXPECT_FALSE(a->HasHeader("connection"));
   // Connection: close from the client is honoured.
   conn.Send(get("/health", "Connection: close\r\n"));
@@ -468,21 +493,26 @@ TEST_F(ServerTest, ChunkedRequestBodiesAreDecoded) {
   EXPECT_EQ(r->Body, "abcde");
 }
 
-TEST_F(ServerTest, AnAbortedRequestClosesItsConnectionOnly) {
-  TestServer server(shortLimits(), router_.AsHandler());
-  RawConnection conn(server.Port());
-  conn.Send(get("/abort"));
-  bool closed = false;
-  EXPECT_EQ(conn.ReadUntilClose(2000ms, &closed), "");
-  EXPECT_TRUE(closed);
+TEST_P(ServedBothWays, AnAbortedRequestClosesItsConnectionOnly) {
+  auto server = Start();
+  for (const char* path : {"/abort", "/abort-at-once"}) {
+    SCOPED_TRACE(path);
+    RawConnection conn(server.Port());
+    conn.Send(get(path));
+    bool closed = false;
+    EXPECT_EQ(conn.ReadUntilClose(2000ms, &closed), "");
+    EXPECT_TRUE(closed);
+    RawConnection next(server.Port());
+    next.Send(get("/health"));
+    auto r = next.ReadResponse();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Body, "OK");
+  }
   auto diagnostics = server.Diagnostics();
   EXPECT_NE(diagnostics.find("http: request from 127.0.0.1:"), std::string::npos) << diagnostics;
-  EXPECT_NE(diagnostics.find("aborted: random source failed"), std::string::npos);
-  RawConnection next(server.Port());
-  next.Send(get("/health"));
-  auto r = next.ReadResponse();
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->Body, "OK");
+  auto first = diagnostics.find("aborted: random source failed");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(diagnostics.find("aborted: random source failed", first + 1), std::string::npos);
 }
 
 TEST_F(ServerTest, ShutdownClosesIdleConnectionsAndLetsRequestsFinish) {

@@ -174,6 +174,9 @@ bool RawConnection::WaitClosed(std::chrono::milliseconds timeout) {
 }
 
 TestServer::TestServer(http::ServerOptions options, http::Handler handler)
+    : TestServer(std::move(options), http::dispatchAllTo(std::move(handler))) {}
+
+TestServer::TestServer(http::ServerOptions options, http::Dispatcher dispatcher)
     : diagnostics_(std::make_shared<std::string>()),
       diagnosticsMutex_(std::make_shared<std::mutex>()),
       server_(([&] {
@@ -187,7 +190,7 @@ TestServer::TestServer(http::ServerOptions options, http::Handler handler)
                 };
                 return options;
               })(),
-              std::move(handler)) {
+              std::move(dispatcher)) {
   thread_ = std::thread([this] { (void)server_.Serve(); });
   port_ = server_.WaitListening().value_or(0);
 }

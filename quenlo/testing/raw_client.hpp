@@ -76,6 +76,7 @@ std::vector<std::optional<RawResponse>> answerAll(
 class TestServer {
  public:
   TestServer(http::ServerOptions options, http::Handler handler);
+  TestServer(http::ServerOptions options, http::Dispatcher dispatcher);
   ~TestServer();
   unsigned short Port() const { return port_; }
   http::Server& Get() { return server_; }
