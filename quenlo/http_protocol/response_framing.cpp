@@ -33,8 +33,15 @@ std::string_view statusText(int status) {
 bool bodyAllowed(int status) { return status >= 200 && status != 204 && status != 304; }
 
 std::string_view sniffContentType(std::string_view body) {
-  auto start = body.find_first_not_of("\t\n\f\r ");
-  auto rest = start == std::string_view::npos ? std::string_view() : body.substr(start);
+  // Leading white space as the sniffing rules count it (a loop: find_first_not_of would look
+  // each byte up in the set with a call of its own).
+  std::size_t start = 0;
+  while (start < body.size() &&
+         (body[start] == '\t' || body[start] == '\n' || body[start] == '\f' ||
+          body[start] == '\r' || body[start] == ' ')) {
+    ++start;
+  }
+  auto rest = body.substr(start);
   auto startsWithIgnoreCase = [&](std::string_view prefix) {
     return rest.size() >= prefix.size() && equalsIgnoreCase(rest.substr(0, prefix.size()), prefix);
   };

@@ -178,8 +178,28 @@ TEST(ResponseFraming, ChunksAndRefusals) {
   EXPECT_EQ(refusalReply(400, "invalid URL escape"),
             "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: "
             "close\r\n\r\n400 Bad Request: invalid URL escape");
-  EXPECT_EQ(sniffContentType("  <html>"), "text/html; charset=utf-8");
-  EXPECT_EQ(sniffContentType(std::string("\x01", 1)), "application/octet-stream");
+}
+
+TEST(ResponseFraming, SniffsTheBodyPastLeadingWhiteSpace) {
+  constexpr std::string_view kHtml = "text/html; charset=utf-8";
+  constexpr std::string_view kText = "text/plain; charset=utf-8";
+  const std::pair<std::string, std::string_view> table[] = {
+      {"  <html>", kHtml},
+      {"\t\n\f\r <!doctype html>", kHtml},
+      {"\f<p>x", kHtml},
+      {"<br", kHtml},
+      {"<b>", kText},
+      {"\v<p>", "application/octet-stream"},  // a vertical tab is no white space here
+      {"", kText},
+      {" \t ", kText},
+      {"OK", kText},
+      {std::string("\x01", 1), "application/octet-stream"},
+      {"<p" + std::string(600, ' '), kText},
+  };
+  for (const auto& [body, type] : table) {
+    SCOPED_TRACE(testing::PrintToString(body));
+    EXPECT_EQ(sniffContentType(body), type);
+  }
 }
 
 }  // namespace
