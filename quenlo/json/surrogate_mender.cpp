@@ -1,5 +1,7 @@
 #include "json/surrogate_mender.hpp"
 
+#include <algorithm>
+
 #include "util/hex.hpp"
 
 namespace quenlo::json {
@@ -19,8 +21,23 @@ constexpr std::string_view kReplacement = "\\ufffd";
 }  // namespace
 
 void SurrogateMender::Feed(std::string_view piece, std::string& out) {
-  for (char c : piece) {
-    Step(c, out);
+  while (!piece.empty()) {
+    // Outside strings only a quote changes the state, and inside them a quote or a backslash:
+    // the bytes before the next one are copied as they are, in one piece.
+    std::size_t run = 0;
+    if (state_ == State::kOutside) {
+      run = std::min(piece.find('"'), piece.size());
+    } else if (state_ == State::kString) {
+      while (run < piece.size() && piece[run] != '"' && piece[run] != '\\') {
+        ++run;
+      }
+    }
+    out.append(piece.substr(0, run));
+    piece.remove_prefix(run);
+    if (!piece.empty()) {
+      Step(piece.front(), out);
+      piece.remove_prefix(1);
+    }
   }
 }
 
