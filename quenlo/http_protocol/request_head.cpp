@@ -237,19 +237,17 @@ std::optional<HeadRefusal> validateHead(RequestHead& head) {
       return HeadRefusal{400, "too many Host headers"};
     }
   }
-  bool hasCoding = fields.Coding;
-  bool hasLength = fields.Length;
-  if (hasCoding && hasLength) {
+  if (fields.Coding && fields.Length) {
     return HeadRefusal{400, "both Content-Length and Transfer-Encoding"};
   }
-  if (hasCoding) {
+  if (fields.Coding) {
     // Only a body whose last coding is chunked has a length of its own; anything else would
     // leave the end of the body, and so the start of the next request, to guesswork.
     if (!equalsIgnoreCase(lastCoding(head.Fields), "chunked")) {
       return HeadRefusal{400, "unsupported transfer encoding"};
     }
     head.Framing = BodyFraming::kChunked;
-  } else if (hasLength) {
+  } else if (fields.Length) {
     auto length = contentLength(head.Fields);
     if (!length) {
       return HeadRefusal{400, "invalid Content-Length"};

@@ -15,6 +15,7 @@
 #include "names/cldr_xml_reader.hpp"
 #include "names/gazetteer.hpp"
 #include "names/zone_resolver.hpp"
+#include "testing/tzdata_links.hpp"
 #include "util/errors.hpp"
 #include "zones/zone_database.hpp"
 
@@ -29,29 +30,7 @@ const std::string kCldr = "/usr/share/unicode/cldr/common/";
 constexpr std::int64_t kJanuary = 1800057600;
 constexpr std::int64_t kJuly = 1815696000;
 
-// The database's links, read from its zic source apart from the code under test.
-const std::map<std::string, std::string>& links() {
-  static const auto kLinks = [] {
-    std::map<std::string, std::string> out;
-    std::ifstream in("/usr/share/zoneinfo/tzdata.zi");
-    std::string line;
-    while (std::getline(in, line)) {
-      std::istringstream fields(line);
-      std::string kind, target, link;
-      fields >> kind >> target >> link;
-      if (kind == "L") {
-        out[link] = target;
-      }
-    }
-    return out;
-  }();
-  return kLinks;
-}
-
-std::string canonical(const std::string& name) {
-  auto it = links().find(name);
-  return it == links().end() ? name : it->second;
-}
+std::string canonical(const std::string& name) { return quenlo::testing::tzdataCanonical(name); }
 
 // The same zone, or zones that keep the same offsets through the year (a zone of its own in
 // this database for a link in CLDR's, Asmara for Asmera).

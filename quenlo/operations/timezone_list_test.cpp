@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "testing/captured_log.hpp"
+#include "testing/tzdata_links.hpp"
 #include "zones/tzif_reference.hpp"
 #include "zones/zone_database.hpp"
 
@@ -102,45 +103,28 @@ TEST(ListTimezones, ListsEveryNameTheZoneArgumentsTakeInCodePointOrder) {
 // What the list says of a name beside its offset, from the database's own files, read here: the
 // zone a link stands for (tzdata.zi's "L" lines), and its countries: zone.tab's for the name, else
 // for the zone it links to.
-struct Facts {
-  std::map<std::string, std::string> Links;
-  std::map<std::string, json::Array> Countries;
-};
-
-const Facts& databaseFacts() {
-  static const Facts kFacts = [] {
-    Facts facts;
-    std::ifstream source("/usr/share/zoneinfo/tzdata.zi");
-    std::string line;
-    while (std::getline(source, line)) {
-      std::istringstream fields(line);
-      std::string kind, target, link;
-      fields >> kind >> target >> link;
-      if (kind == "L") {
-        facts.Links[link] = target;
-      }
-    }
+const std::map<std::string, json::Array>& zoneCountries() {
+  static const auto kCountries = [] {
+    std::map<std::string, json::Array> countries;
     std::ifstream table("/usr/share/zoneinfo/zone.tab");
+    std::string line;
     while (std::getline(table, line)) {
       std::istringstream fields(line);
       std::string code, coordinates, name;
       fields >> code >> coordinates >> name;
       if (!code.empty() && code[0] != '#') {
-        facts.Countries[name].emplace_back(code);
+        countries[name].emplace_back(code);
       }
     }
-    return facts;
+    return countries;
   }();
-  return kFacts;
+  return kCountries;
 }
 
-std::string canonicalOf(std::string_view name) {
-  auto it = databaseFacts().Links.find(std::string(name));
-  return it == databaseFacts().Links.end() ? std::string(name) : it->second;
-}
+std::string canonicalOf(std::string_view name) { return testing::tzdataCanonical(name); }
 
 json::Array countriesOf(std::string_view name) {
-  const auto& countries = databaseFacts().Countries;
+  const auto& countries = zoneCountries();
   auto it = countries.find(std::string(name));
   if (it == countries.end()) {
     it = countries.find(canonicalOf(name));
